@@ -1,0 +1,46 @@
+// tarvelo-cli: check, expand, prepare and draw scripts without a window.
+#include "cli_commands.h"
+
+#include <cstring>
+#include <iostream>
+#include <string>
+
+namespace {
+
+const char* const kUsage =
+    "Aufruf: tarvelo-cli BEFEHL [OPTIONEN]\n"
+    "\n"
+    "Befehle:\n"
+    "  expand FILE.cnc                  die aufgelöste Liste, eine Zeile je Zeile\n"
+    "  buffer FILE.cnc [--ini FILE]     je Zeile der aufgelösten Liste ihr Fahrpuffer\n"
+    "  render FILE.cnc -o OUT.png [--ini FILE] [--zoom N] [--size WxH]\n"
+    "         [--scroll X,Y] [--tool D] [--find K]\n"
+    "                                   die Vorschau als PNG; gibt XPos YPos ZPosmm aus\n"
+    "\n"
+    "  --help      diese Hilfe\n"
+    "  --version   die Version\n";
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc < 2) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    const std::string command = argv[1];
+    if (command == "--help" || command == "-h") {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (command == "--version") {
+        std::cout << "tarvelo-cli 2.4b\n";
+        return 0;
+    }
+    tarvelo::cli::Args args(argv + 2, argv + argc);
+    if (command == "expand") return tarvelo::cli::runExpand(args);
+    if (command == "buffer") return tarvelo::cli::runBuffer(args);
+    if (command == "render") return tarvelo::cli::runRender(args);
+    std::cerr << "tarvelo-cli: unbekannter Befehl \"" << command << "\"\n" << kUsage;
+    return 2;
+}

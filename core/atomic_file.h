@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace tarvelo {
+
+// Whole-file reading and writing. writeFileAtomically writes a temporary file
+// beside the target, flushes it to disk and renames it over the target, so a
+// failed or interrupted write never destroys the previous file. Both throw
+// FileError.
+std::string readWholeFile(const std::string& path);
+void writeFileAtomically(const std::string& path, std::string_view bytes);
+
+} // namespace tarvelo
