@@ -1,0 +1,2 @@
+#include "cli_test_util.h"
+#include <gtest/gtest.h>

@@ -1,0 +1,1 @@
+# Targets for the two-process single-instance tests.
