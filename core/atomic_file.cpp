@@ -1,1 +1,223 @@
-// filled in by its module
+#include "core/atomic_file.h"
+
+#include "core/file_error.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace tarvelo {
+
+namespace {
+
+// A POSIX descriptor that is closed on every way out.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now and reports the close error (NFS reports write errors here).
+    int closeNow()
+    {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result;
+    }
+
+private:
+    int fd_;
+};
+
+[[noreturn]] void throwReadError(const std::string& path, int errnoValue)
+{
+    throw FileError(path, "Die Datei " + quotedFileName(path) +
+                              " konnte nicht gelesen werden: " + fileErrorReason(errnoValue) +
+                              ". Bitte Dateinamen und Zugriffsrechte pr\xC3\xBC" "fen.");
+}
+
+[[noreturn]] void throwWriteError(const std::string& path, int errnoValue)
+{
+    const std::string reason = errnoValue == ENOENT ? std::string("der Ordner wurde nicht gefunden")
+                                                    : fileErrorReason(errnoValue);
+    throw FileError(path, "Die Datei " + quotedFileName(path) +
+                              " konnte nicht gespeichert werden: " + reason +
+                              ". Eine bereits vorhandene Datei bleibt unver\xC3\xA4ndert. "
+                              "Bitte einen anderen Speicherort w\xC3\xA4hlen.");
+}
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows symbolic links to the file they finally name, so the rename replaces
+// that file and the links stay links. A dangling link yields its missing target,
+// which is then created.
+std::string resolveLinks(const std::string& path)
+{
+    std::string current = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return current;
+        std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
+        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+        if (length < 0)
+            return current;
+        target.resize(static_cast<std::size_t>(length));
+        current = (target.front() == '/') ? target : folderOf(current) + "/" + target;
+    }
+    return current; // a link loop: the open below reports ELOOP
+}
+
+// The permission bits a new file gets: 0666 less the process's umask. The umask
+// is read from /proc because umask() can only be read by changing it, which would
+// race with any other thread creating files.
+mode_t newFileMode()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(0666 & ~std::strtoul(line.c_str() + 6, nullptr, 8));
+    }
+    return 0644;
+}
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Flushes the folder entry of the rename. A failure here cannot undo the rename,
+// and the new file is already complete, so it is not reported.
+void syncFolder(const std::string& folder)
+{
+    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0)
+        ::fsync(dir.get());
+}
+
+} // namespace
+
+std::string fileErrorReason(int errnoValue)
+{
+    switch (errnoValue) {
+    case ENOENT:
+        return "nicht gefunden";
+    case EACCES:
+    case EPERM:
+        return "keine Berechtigung";
+    case EISDIR:
+        return "ist ein Ordner";
+    case ENOSPC:
+        return "kein Platz mehr auf dem Datentr\xC3\xA4ger";
+    default:
+        return std::error_code(errnoValue, std::generic_category()).message();
+    }
+}
+
+std::string quotedFileName(const std::string& path)
+{
+    return "\xE2\x80\x9E" + path + "\xE2\x80\x9C";
+}
+
+std::string readWholeFile(const std::string& path)
+{
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
+        throwReadError(path, errno);
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0)
+        throwReadError(path, errno);
+    if (S_ISDIR(info.st_mode))
+        throwReadError(path, EISDIR);
+
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throwReadError(path, errno);
+        }
+        if (got == 0)
+            return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+void writeFileAtomically(const std::string& path, std::string_view bytes)
+{
+    const std::string target = resolveLinks(path);
+    struct stat old {};
+    const bool existed = ::stat(target.c_str(), &old) == 0;
+    if (existed && S_ISDIR(old.st_mode))
+        throwWriteError(path, EISDIR);
+
+    const std::string folder = folderOf(target);
+    std::string temporary = folder + "/." + nameOf(target) + ".XXXXXX";
+    Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (file.get() < 0)
+        throwWriteError(path, errno);
+
+    // From here on every failure removes the temporary file before reporting.
+    auto fail = [&](int errnoValue) {
+        ::unlink(temporary.c_str());
+        throwWriteError(path, errnoValue);
+    };
+    if (existed && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
+        // Keep the owner where we may (root, or a group we belong to); otherwise
+        // the file simply becomes ours, as any new file would.
+        [[maybe_unused]] const int ignored = ::fchown(file.get(), old.st_uid, old.st_gid);
+    }
+    // After the chown, which may clear set-id bits.
+    const mode_t mode = existed ? (old.st_mode & 07777) : newFileMode();
+    if (::fchmod(file.get(), mode) != 0)
+        fail(errno);
+    if (!writeAll(file.get(), bytes))
+        fail(errno);
+    if (::fsync(file.get()) != 0)
+        fail(errno);
+    if (file.closeNow() != 0)
+        fail(errno);
+    if (::rename(temporary.c_str(), target.c_str()) != 0)
+        fail(errno);
+    syncFolder(folder);
+}
+
+} // namespace tarvelo

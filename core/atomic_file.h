@@ -11,4 +11,11 @@ namespace tarvelo {
 std::string readWholeFile(const std::string& path);
 void writeFileAtomically(const std::string& path, std::string_view bytes);
 
+// The German reason for an errno value, for messages about files
+// ("nicht gefunden", "keine Berechtigung", ...).
+std::string fileErrorReason(int errnoValue);
+
+// The file name quoted with German quotation marks: „name“.
+std::string quotedFileName(const std::string& path);
+
 } // namespace tarvelo

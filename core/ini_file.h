@@ -2,8 +2,16 @@
 // A Windows-style profile file. Every call opens the file, does its one read or
 // write and lets go of it again; nothing is cached between calls.
 #include <string>
+#include <vector>
 
 namespace tarvelo {
+
+// One key to write: section, key name and the value text as it is stored.
+struct IniEntry {
+    std::string section;
+    std::string key;
+    std::string value;
+};
 
 class IniFile {
 public:
@@ -26,6 +34,11 @@ public:
     void writeString(const std::string& section, const std::string& key, const std::string& value);
     void writeInteger(const std::string& section, const std::string& key, long long value);
     void writeBool(const std::string& section, const std::string& key, bool value);
+
+    // Several keys in one go: the same result as writing them one after the
+    // other in this order, but the file is read once and replaced once, so
+    // either all of them reach the disk or none.
+    void writeStrings(const std::vector<IniEntry>& entries);
 
 private:
     std::string path_;

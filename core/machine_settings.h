@@ -79,7 +79,8 @@ inline constexpr const char* kSignalPauseRefusal = "Sensorpause von \"0\" ist ni
 
 // Where the settings file lives: an explicit path (--ini) wins; then
 // tarvelo.ini beside the executable when it exists (portable use); otherwise
-// $XDG_CONFIG_HOME/tarvelo/tarvelo.ini, with ~/.config when XDG_CONFIG_HOME is unset.
+// $XDG_CONFIG_HOME/tarvelo/tarvelo.ini, with ~/.config when XDG_CONFIG_HOME is
+// unset, empty or not absolute. Writers create the missing folder.
 std::string settingsFilePath(const std::string& explicitPath, const std::string& executableDir);
 
 } // namespace tarvelo

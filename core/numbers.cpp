@@ -1,1 +1,218 @@
-// filled in by its module
+#include "core/numbers.h"
+
+#include <cfenv>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace tarvelo {
+
+namespace {
+
+std::string notANumberMessage(const std::string& text)
+{
+    return "\xE2\x80\x9E" + text + "\xE2\x80\x9C ist keine g\xC3\xBCltige Zahl. "
+           "Bitte eine Zahl mit Dezimalkomma eingeben (z. B. 2,5).";
+}
+
+std::string notAnIntegerMessage(const std::string& text)
+{
+    return "\xE2\x80\x9E" + text + "\xE2\x80\x9C ist keine g\xC3\xBCltige ganze Zahl. "
+           "Bitte nur Ziffern eingeben (z. B. 42).";
+}
+
+// The rounding direction is process-wide state; pin it to nearest-even for the
+// one call and put back whatever a caller may have set.
+template <typename Float>
+Float roundWithNearest(Float value, Float (*round)(Float))
+{
+    const int previous = std::fegetround();
+    if (previous != FE_TONEAREST)
+        std::fesetround(FE_TONEAREST);
+    const Float rounded = round(value);
+    if (previous != FE_TONEAREST)
+        std::fesetround(previous);
+    return rounded;
+}
+
+// A whole value (or NaN) that must fit a long long before it is converted.
+template <typename Float>
+long long toInteger(Float value)
+{
+    // 2^63 is exactly representable; -2^63 fits, 2^63 does not.
+    constexpr Float limit = static_cast<Float>(9223372036854775808.0L);
+    if (!(value >= -limit && value < limit))
+        throw ConversionError(formatGeneral(static_cast<double>(value)),
+                              "Die Zahl " + formatGeneral(static_cast<double>(value)) +
+                                  " ist zu gro\xC3\x9F f\xC3\xBCr eine ganze Zahl. "
+                                  "Bitte einen kleineren Wert eingeben.");
+    return static_cast<long long>(value);
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Checks the whole text against [+-]digits[,digits][(E|e)[+-]digits] with at
+// least one mantissa digit, so from_chars never sees a point, "inf", "nan" or hex.
+bool hasDecimalShape(std::string_view text)
+{
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    std::size_t mantissaDigits = 0;
+    while (i < text.size() && isDigit(text[i])) {
+        ++i;
+        ++mantissaDigits;
+    }
+    if (i < text.size() && text[i] == ',') {
+        ++i;
+        while (i < text.size() && isDigit(text[i])) {
+            ++i;
+            ++mantissaDigits;
+        }
+    }
+    if (mantissaDigits == 0)
+        return false;
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        std::size_t exponentDigits = 0;
+        while (i < text.size() && isDigit(text[i])) {
+            ++i;
+            ++exponentDigits;
+        }
+        if (exponentDigits == 0)
+            return false;
+    }
+    return i == text.size();
+}
+
+// "2.5e+20" -> "2,5E20", "1e-05" -> "1E-5": the comma, an upper-case E, no plus
+// sign and no leading zeros in the exponent.
+std::string toCommaForm(std::string_view generalText)
+{
+    std::string out;
+    const std::size_t e = generalText.find('e');
+    const std::string_view mantissa = generalText.substr(0, e);
+    for (char c : mantissa)
+        out += (c == '.') ? ',' : c;
+    if (e == std::string_view::npos)
+        return out;
+    std::string_view exponent = generalText.substr(e + 1);
+    out += 'E';
+    if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) {
+        if (exponent[0] == '-')
+            out += '-';
+        exponent.remove_prefix(1);
+    }
+    while (exponent.size() > 1 && exponent[0] == '0')
+        exponent.remove_prefix(1);
+    out += exponent;
+    return out;
+}
+
+} // namespace
+
+ConversionError::ConversionError(std::string text)
+    : std::runtime_error(notANumberMessage(text)), text_(std::move(text))
+{
+}
+
+ConversionError::ConversionError(std::string text, const std::string& message)
+    : std::runtime_error(message), text_(std::move(text))
+{
+}
+
+namespace {
+double nearbyDouble(double v) { return std::nearbyint(v); }
+long double nearbyLongDouble(long double v) { return std::nearbyintl(v); }
+} // namespace
+
+long long roundHalfEven(double value)
+{
+    return toInteger(roundWithNearest(value, &nearbyDouble));
+}
+
+long long roundHalfEvenLD(long double value)
+{
+    return toInteger(roundWithNearest(value, &nearbyLongDouble));
+}
+
+long long truncateToInteger(double value)
+{
+    return toInteger(std::trunc(value));
+}
+
+bool tryParseDecimal(std::string_view text, double& out)
+{
+    if (!hasDecimalShape(text))
+        return false;
+    // from_chars is locale-independent and takes a point and no leading plus.
+    std::string plain(text.substr(!text.empty() && text[0] == '+' ? 1 : 0));
+    for (char& c : plain)
+        if (c == ',')
+            c = '.';
+    double value = 0.0;
+    const char* end = plain.data() + plain.size();
+    const auto [ptr, ec] = std::from_chars(plain.data(), end, value);
+    if (ec != std::errc() || ptr != end)
+        return false;
+    out = value;
+    return true;
+}
+
+double parseDecimal(std::string_view text)
+{
+    double value = 0.0;
+    if (!tryParseDecimal(text, value))
+        throw ConversionError(std::string(text));
+    return value;
+}
+
+bool tryParseInteger(std::string_view text, long long& out)
+{
+    std::size_t digitsFrom = 0;
+    // from_chars takes a '-' but no '+'; allow one sign of either kind, then digits.
+    if (!text.empty() && text[0] == '+')
+        text.remove_prefix(1);
+    else if (!text.empty() && text[0] == '-')
+        digitsFrom = 1;
+    if (digitsFrom >= text.size() || !isDigit(text[digitsFrom]))
+        return false;
+    long long value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value, 10);
+    if (ec != std::errc() || ptr != end)
+        return false;
+    out = value;
+    return true;
+}
+
+long long parseInteger(std::string_view text)
+{
+    long long value = 0;
+    if (!tryParseInteger(text, value))
+        throw ConversionError(std::string(text), notAnIntegerMessage(std::string(text)));
+    return value;
+}
+
+std::string formatGeneral(double value)
+{
+    if (std::isnan(value))
+        return "NAN";
+    if (std::isinf(value))
+        return value < 0 ? "-INF" : "INF";
+    if (value == 0.0)
+        return "0"; // also -0
+    // general with precision 15 behaves like "%.15g": trailing zeros dropped,
+    // exponent form for very small and very large magnitudes.
+    char buffer[64];
+    const auto [ptr, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    if (ec != std::errc())
+        return "0"; // cannot happen with 64 bytes for a double
+    return toCommaForm(std::string_view(buffer, static_cast<std::size_t>(ptr - buffer)));
+}
+
+} // namespace tarvelo

@@ -1,1 +1,95 @@
-// filled in by its module
+#include "machine/ppdev_port.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/parport.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "machine/port_addresses.h"
+
+namespace tarvelo {
+
+std::string ppdevOpenFailure(const std::string& device, int error)
+{
+    const std::string head = "Der Parallelport " + device + " kann nicht geöffnet werden: ";
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return head + "keine Berechtigung. Der Zugriff ist der Gruppe „lp“ vorbehalten. "
+                      "Bitte mit „sudo usermod -aG lp BENUTZER“ (BENUTZER durch den eigenen "
+                      "Benutzernamen ersetzen) in die Gruppe aufnehmen und danach neu anmelden.";
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return head + "das Gerät fehlt. Bitte prüfen, ob ein Parallelport vorhanden ist, und "
+                      "die Kernelmodule laden: „sudo modprobe parport_pc“ und "
+                      "„sudo modprobe ppdev“.";
+    case EBUSY:
+        return head + "ein anderes Programm belegt den Port (z. B. der Druckertreiber lp). "
+                      "Bitte das andere Programm beenden und es erneut versuchen.";
+    default:
+        break;
+    }
+    return head + std::strerror(error) + ".";
+}
+
+namespace {
+
+std::string accessFailure(const std::string& device, const char* what, int error)
+{
+    return "Zugriff auf den Parallelport " + device + " fehlgeschlagen (" + what +
+           "): " + std::strerror(error) + ". Bitte Verbindung und Einstellungen prüfen.";
+}
+
+} // namespace
+
+PpdevPort::PpdevPort(const std::string& device, const MachineSettings& settings)
+    : device_(device), settings_(settings)
+{
+    fd_ = ::open(device.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0)
+        throw PortError(ppdevOpenFailure(device, errno));
+    // Exclusive, so no printer driver shares the lines with our motors.
+    if (::ioctl(fd_, PPEXCL) != 0 || ::ioctl(fd_, PPCLAIM) != 0) {
+        const int error = errno;
+        ::close(fd_);
+        fd_ = -1;
+        if (error == ENOTTY || error == EINVAL)
+            throw PortError("Der Parallelport " + device + " kann nicht geöffnet werden: „" +
+                            device + "“ ist kein Parallelport-Gerät (ppdev). Bitte ein Gerät "
+                            "wie /dev/parport0 angeben.");
+        throw PortError(ppdevOpenFailure(device, error));
+    }
+}
+
+PpdevPort::~PpdevPort()
+{
+    if (fd_ < 0)
+        return;
+    unsigned char off = 0;
+    ::ioctl(fd_, PPWDATA, &off);
+    ::ioctl(fd_, PPRELEASE);
+    ::close(fd_);
+}
+
+void PpdevPort::write(int address, int value)
+{
+    requireDataRegister(address, registerAddresses(settings_), "der Parallelport " + device_);
+    unsigned char byte = static_cast<unsigned char>(value & 0xFF);
+    if (::ioctl(fd_, PPWDATA, &byte) != 0)
+        throw PortError(accessFailure(device_, "Datenregister schreiben", errno));
+}
+
+int PpdevPort::read(int address)
+{
+    requireStatusRegister(address, registerAddresses(settings_), "der Parallelport " + device_);
+    unsigned char byte = 0;
+    if (::ioctl(fd_, PPRSTATUS, &byte) != 0)
+        throw PortError(accessFailure(device_, "Statusregister lesen", errno));
+    return byte;
+}
+
+} // namespace tarvelo

@@ -1,1 +1,126 @@
 #pragma once
+// The built-in machine: what a PC without a parallel port, a test or a dry run
+// drives instead of the real one.
+//
+// Wiring follows the live machine settings, read afresh at every access, so a
+// value typed into the settings window rewires the simulator at once. A setting
+// whose text is no integer disconnects that wire (the direction never runs, the
+// sensor never shows, SensorNull counts as 0; a PortAdresse that is no number
+// leaves no address served).
+//
+// Output byte: relays on the data lines. A motor direction runs while all bits
+// of the low eight bits of its direction value are set in the byte (a value
+// whose low eight bits are 0 never runs); when both directions of one motor are
+// set, the relays work against each other and the motor stands. Spindle and
+// coolant are on while all bits of Sonder1 / Sonder2 are set.
+//
+// Motion, in the direction of the script's positive travel: XLi, YZurueck and
+// ZAuf count up, XRe, YVor and ZAb count down. Each axis has a motor-side
+// position in sensor pulses, moving at the axis's speed while its motor runs.
+// The sensor sits on the motor side: it is actuated during the middle
+// `pulseFraction` of every pulse period, so position 0 and every whole pulse is
+// neutral and each period crossed gives one pulse in either direction. The
+// table follows the motor through a slack of `backlashPulses`: after a change
+// of direction it stands still until the slack is taken up, so it then lags the
+// motor by that much. At start the slack lies as after a move in the positive
+// direction.
+//
+// Status byte: SensorNull with, for every actuated sensor, the bits flipped in
+// which that axis's sensor value differs from SensorNull; one actuated sensor
+// therefore reads exactly its value.
+//
+// Time comes from the clock: the state is brought up to the clock's time at
+// every read and write (and by update()), with the output byte that stood in
+// the register since the previous access.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/machine_settings.h"
+#include "machine/axis.h"
+#include "machine/clock.h"
+#include "machine/port.h"
+#include "machine/simulator_parameters.h"
+
+namespace tarvelo {
+
+struct PortWrite {
+    std::int64_t timeUs; // clock time of the write
+    int value;           // the byte written (low eight bits)
+};
+
+class SimulatedMachine final : public Port {
+public:
+    // settings and clock must outlive the machine.
+    SimulatedMachine(const MachineSettings& settings, Clock& clock,
+                     SimulatorParameters parameters = {});
+
+    // Data register (PortAdresse) only; anything else throws PortError.
+    void write(int address, int value) override;
+    // Status register (PortAdresse + 1) only; anything else throws PortError.
+    int read(int address) override;
+    std::string describe() const override { return "Simulierte Maschine"; }
+    bool isSimulated() const override { return true; }
+
+    // Brings the state up to the clock's time without touching the port.
+    void update();
+
+    // Observers: the state as of the last access or update().
+    int outputByte() const { return output_; }
+    bool spindleOn() const;
+    bool coolantOn() const;
+    // -1, 0 or +1 in the sense of the script's travel.
+    int motorDirection(Axis axis) const;
+    // Signed positions in sensor pulses (fractions while between two pulses).
+    double motorPosition(Axis axis) const;
+    double tablePosition(Axis axis) const;
+    // Times the sensor became actuated while the motor ran.
+    long long sensorPulses(Axis axis) const { return state(axis).pulses; }
+    bool sensorActuated(Axis axis) const;
+    // What the status register shows now (as read() would, without advancing).
+    int statusByte() const;
+
+    // Every write with its time; off by default so a long run keeps no list.
+    void setTraceEnabled(bool enabled) { traceEnabled_ = enabled; }
+    const std::vector<PortWrite>& trace() const { return trace_; }
+    void clearTrace() { trace_.clear(); }
+
+    const SimulatorParameters& parameters() const { return parameters_; }
+
+    // One sensor pulse period in the units of the internal positions.
+    static constexpr std::int64_t kTicksPerPulse = 1'000'000;
+
+private:
+    struct AxisState {
+        std::int64_t motor = 0; // ticks
+        std::int64_t table = 0; // ticks
+        long long pulses = 0;
+    };
+    struct Window {
+        std::int64_t begin;
+        std::int64_t end; // exclusive
+    };
+
+    AxisState& state(Axis axis) { return axes_[axisIndex(axis)]; }
+    const AxisState& state(Axis axis) const { return axes_[axisIndex(axis)]; }
+
+    void advanceTo(std::int64_t nowUs);
+    void moveMotor(Axis axis, std::int64_t delta);
+    long long risingEdges(Axis axis, std::int64_t from, std::int64_t to) const;
+    int windowsOfPeriod(Axis axis, std::int64_t period, bool running, Window out[2]) const;
+    bool inWindow(Axis axis, std::int64_t position, bool running) const;
+    bool relayClosed(Setting setting) const;
+
+    const MachineSettings& settings_;
+    Clock& clock_;
+    SimulatorParameters parameters_;
+    std::int64_t markBegin_; // within a period
+    std::int64_t markEnd_;
+    AxisState axes_[3];
+    std::int64_t lastUs_;
+    int output_ = 0;
+    bool traceEnabled_ = false;
+    std::vector<PortWrite> trace_;
+};
+
+} // namespace tarvelo

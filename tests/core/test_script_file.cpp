@@ -1,1 +1,305 @@
 #include <gtest/gtest.h>
+
+#include "core/atomic_file.h"
+#include "core/file_error.h"
+#include "core/script_file.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarvelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string utf16(std::u16string_view text, bool little)
+{
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (char16_t c : text) {
+        const char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
+        bytes += little ? lo : hi;
+        bytes += little ? hi : lo;
+    }
+    return bytes;
+}
+
+using Lines = std::vector<std::string>;
+
+struct RoundTrip {
+    const char* name;
+    std::string bytes;
+    Lines lines;
+    TextEncoding encoding;
+    std::string written; // what saving the loaded lines gives
+};
+
+TEST(ScriptFile, DecodesAndWritesBackEveryEncodingAndLineEnd)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    const RoundTrip cases[] = {
+        {"empty file", "", {}, TextEncoding::Windows1252, ""},
+        {"one line", "N000 G91\r\n", {"N000 G91"}, TextEncoding::Windows1252, "N000 G91\r\n"},
+        {"no final line end", "N000 G91\r\nN001 M03", {"N000 G91", "N001 M03"},
+         TextEncoding::Windows1252, "N000 G91\r\nN001 M03\r\n"},
+        {"LF, CR and CR LF mixed", "a\nb\rc\r\nd\n", {"a", "b", "c", "d"},
+         TextEncoding::Windows1252, "a\r\nb\r\nc\r\nd\r\n"},
+        {"empty lines inside", "a\r\n\r\n\nb\r\n", {"a", "", "", "b"},
+         TextEncoding::Windows1252, "a\r\n\r\n\r\nb\r\n"},
+        {"a line end alone", "\r\n", {""}, TextEncoding::Windows1252, "\r\n"},
+        {"CR before CR LF", "x\r\r\n", {"x", ""}, TextEncoding::Windows1252, "x\r\n\r\n"},
+        {"Windows-1252 umlauts", "N001 REM \xC4\xD6\xDC\xDF \x80\r\n", {"N001 REM ÄÖÜß €"},
+         TextEncoding::Windows1252, "N001 REM \xC4\xD6\xDC\xDF \x80\r\n"},
+        {"bytes undefined in Windows-1252", "\x81\x8D\x8F\x90\x9D\r\n",
+         {"\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"}, TextEncoding::Windows1252,
+         "\x81\x8D\x8F\x90\x9D\r\n"},
+        {"UTF-8 with mark", bom + "N000 G91\r\nN001 REM Ä€Ω\r\n", {"N000 G91", "N001 REM Ä€Ω"},
+         TextEncoding::Utf8Bom, bom + "N000 G91\r\nN001 REM Ä€Ω\r\n"},
+        {"UTF-8 mark alone", bom, {}, TextEncoding::Utf8Bom, bom},
+        {"UTF-8 without final line end", bom + "a\nb", {"a", "b"}, TextEncoding::Utf8Bom,
+         bom + "a\r\nb\r\n"},
+        {"UTF-16 LE", utf16(u"N000 G91\r\nN001 REM Ä€😀\r\n", true), {"N000 G91", "N001 REM Ä€😀"},
+         TextEncoding::Utf16LE, utf16(u"N000 G91\r\nN001 REM Ä€😀\r\n", true)},
+        {"UTF-16 BE", utf16(u"N000 G91\r\nN001 REM Ä€😀\r\n", false), {"N000 G91", "N001 REM Ä€😀"},
+         TextEncoding::Utf16BE, utf16(u"N000 G91\r\nN001 REM Ä€😀\r\n", false)},
+        {"UTF-16 LE with LF and no final end", utf16(u"a\nb", true), {"a", "b"},
+         TextEncoding::Utf16LE, utf16(u"a\r\nb\r\n", true)},
+        {"UTF-16 BE mark alone", utf16(u"", false), {}, TextEncoding::Utf16BE, utf16(u"", false)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScriptText script = decodeScript(c.bytes);
+        EXPECT_EQ(script.lines, c.lines);
+        EXPECT_EQ(script.encoding, c.encoding);
+        TextEncoding used = TextEncoding::Windows1252;
+        EXPECT_EQ(encodeScript(script.lines, script.encoding, &used), c.written);
+        EXPECT_EQ(used, c.encoding);
+    }
+}
+
+TEST(ScriptFile, AnyByteFileWithoutMarkSavesBackUnchanged)
+{
+    std::string bytes;
+    for (int b = 0; b < 256; ++b)
+        if (b != '\r' && b != '\n')
+            bytes += static_cast<char>(b);
+    bytes += "\r\n";
+    // A leading 0x00 keeps the file from starting with a byte-order mark.
+    const ScriptText script = decodeScript(bytes);
+    ASSERT_EQ(script.lines.size(), 1u);
+    EXPECT_EQ(script.encoding, TextEncoding::Windows1252);
+    EXPECT_EQ(encodeScript(script.lines, TextEncoding::Windows1252), bytes);
+}
+
+TEST(ScriptFile, CharactersOutsideTheCodePageSwitchToUtf8InsteadOfBeingAltered)
+{
+    const Lines lines = {"N000 G91", "N001 REM Ωmega ≠ Ä"};
+    TextEncoding used = TextEncoding::Windows1252;
+    const std::string bytes = encodeScript(lines, TextEncoding::Windows1252, &used);
+    EXPECT_EQ(used, TextEncoding::Utf8Bom);
+    EXPECT_EQ(bytes, "\xEF\xBB\xBF" "N000 G91\r\nN001 REM Ωmega ≠ Ä\r\n");
+    EXPECT_EQ(decodeScript(bytes).lines, lines);
+
+    // Characters the code page has stay in it.
+    EXPECT_EQ(encodeScript({"N001 REM Ä€"}, TextEncoding::Windows1252, &used),
+              "N001 REM \xC4\x80\r\n");
+    EXPECT_EQ(used, TextEncoding::Windows1252);
+}
+
+TEST(ScriptFile, RefusesLinesThatAreNotUtf8)
+{
+    EXPECT_THROW(encodeScript({"N001 REM \xFF"}, TextEncoding::Windows1252), FileError);
+    EXPECT_THROW(encodeScript({"N001 REM \xC3"}, TextEncoding::Utf16LE), FileError);
+}
+
+TEST(ScriptFile, LineLimitIsOneThousand)
+{
+    EXPECT_TRUE(withinLineLimit(0));
+    EXPECT_TRUE(withinLineLimit(1000));
+    EXPECT_FALSE(withinLineLimit(1001));
+    EXPECT_NE(lineLimitMessage().find("h\xC3\xB6" "chstens 1000 Zeilen"), std::string::npos);
+    EXPECT_NE(lineLimitMessage().find("N000 bis N999"), std::string::npos);
+}
+
+class ScriptFileOnDisk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "tarvelo-script-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override
+    {
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(dir_);
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    static void put(const std::string& file, const std::string& bytes)
+    {
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+    static std::string get(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::vector<std::string> entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static std::string messageOf(const std::function<void()>& action)
+    {
+        try {
+            action();
+        } catch (const FileError& e) {
+            return e.what();
+        }
+        ADD_FAILURE() << "no FileError";
+        return {};
+    }
+    static bool runningAsRoot() { return ::getuid() == 0; }
+
+    fs::path dir_;
+};
+
+TEST_F(ScriptFileOnDisk, SavedScriptLoadsBackWithItsEncoding)
+{
+    const std::string file = path("job.cnc");
+    const Lines lines = {"N000 G91", "N001 G01  X10  Y2,5  Z0", "N002 REM Fräsen"};
+    EXPECT_EQ(writeScriptFile(file, lines, TextEncoding::Utf16BE), TextEncoding::Utf16BE);
+    const ScriptText back = readScriptFile(file);
+    EXPECT_EQ(back.lines, lines);
+    EXPECT_EQ(back.encoding, TextEncoding::Utf16BE);
+
+    EXPECT_EQ(writeScriptFile(file, {"N000 G91", "N001 REM ∑"}, TextEncoding::Windows1252),
+              TextEncoding::Utf8Bom);
+    EXPECT_EQ(readScriptFile(file).encoding, TextEncoding::Utf8Bom);
+    EXPECT_EQ(entries(), std::vector<std::string>{"job.cnc"});
+}
+
+TEST_F(ScriptFileOnDisk, SaveKeepsPermissionsAndSymbolicLinks)
+{
+    const std::string file = path("job.cnc");
+    put(file, "old\r\n");
+    ::chmod(file.c_str(), 0640);
+    const std::string link = path("link.cnc");
+    ASSERT_EQ(::symlink("job.cnc", link.c_str()), 0);
+
+    writeScriptFile(link, {"N000 G91"}, TextEncoding::Windows1252);
+
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(get(file), "N000 G91\r\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"job.cnc", "link.cnc"}));
+}
+
+TEST_F(ScriptFileOnDisk, FailedSaveLeavesTheOldFileAndNoTemporaryFile)
+{
+    const std::string file = path("job.cnc");
+    const std::string old = "N000 G91\r\nN001 M03\r\n";
+    put(file, old);
+    const Lines lines(500, "N001 G01  X10  Y2,5  Z0");
+
+    // The write itself fails half-way: a file size limit makes write() return EFBIG.
+    rlimit previous {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string message =
+        messageOf([&] { writeScriptFile(file, lines, TextEncoding::Windows1252); });
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_NE(message.find(file), std::string::npos) << message;
+    EXPECT_NE(message.find("nicht gespeichert"), std::string::npos) << message;
+    EXPECT_EQ(get(file), old);
+    EXPECT_EQ(entries(), std::vector<std::string>{"job.cnc"});
+}
+
+TEST_F(ScriptFileOnDisk, SaveRefusesAMissingFolderAFolderAndAReadOnlyFolder)
+{
+    const std::string missing = path("fehlt/job.cnc");
+    EXPECT_NE(messageOf([&] { writeScriptFile(missing, {"N000 G91"}, TextEncoding::Windows1252); })
+                  .find("Ordner wurde nicht gefunden"),
+              std::string::npos);
+    fs::create_directory(path("ordner.cnc"));
+    EXPECT_NE(messageOf([&] {
+                  writeScriptFile(path("ordner.cnc"), {"N000 G91"}, TextEncoding::Windows1252);
+              }).find("ist ein Ordner"),
+              std::string::npos);
+    EXPECT_TRUE(fs::is_empty(path("ordner.cnc")));
+
+    if (runningAsRoot())
+        GTEST_SKIP() << "root writes into read-only folders";
+    const std::string file = path("job.cnc");
+    put(file, "alt\r\n");
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_NE(messageOf([&] { writeScriptFile(file, {"N000 G91"}, TextEncoding::Windows1252); })
+                  .find("keine Berechtigung"),
+              std::string::npos);
+    fs::permissions(dir_, fs::perms::owner_all);
+    EXPECT_EQ(get(file), "alt\r\n");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"job.cnc", "ordner.cnc"}));
+}
+
+TEST_F(ScriptFileOnDisk, ReadRefusesWithTheFileNameAndTheReason)
+{
+    const struct { const char* name; std::string bytes; const char* reason; } cases[] = {
+        {"utf16-odd.cnc", std::string("\xFF\xFE" "N\0" "0", 5), "UTF-16 (Little Endian)"},
+        {"utf16-surrogate.cnc", std::string("\xFE\xFF\xD8\x00\x00" "A", 6), "UTF-16 (Big Endian)"},
+        {"utf8-bad.cnc", "\xEF\xBB\xBF" "N000 G91\r\nN001 REM \xFF\r\n", "UTF-8"},
+        {"utf8-cut.cnc", "\xEF\xBB\xBF" "N001 REM \xC3", "UTF-8"},
+        {"utf8-surrogate.cnc", "\xEF\xBB\xBF" "N001 REM \xED\xA0\x80\r\n", "UTF-8"},
+        {"utf8-overlong.cnc", "\xEF\xBB\xBF" "N001 REM \xC0\xAF\r\n", "UTF-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(path(c.name), c.bytes);
+        const std::string message = messageOf([&] { readScriptFile(path(c.name)); });
+        EXPECT_NE(message.find(path(c.name)), std::string::npos) << message;
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+    }
+    EXPECT_NE(messageOf([&] { readScriptFile(path("fehlt.cnc")); }).find("nicht gefunden"),
+              std::string::npos);
+    EXPECT_NE(messageOf([&] { readScriptFile(dir_.string()); }).find("ist ein Ordner"),
+              std::string::npos);
+    if (!runningAsRoot()) {
+        put(path("geheim.cnc"), "N000 G91\r\n");
+        ::chmod(path("geheim.cnc").c_str(), 0);
+        EXPECT_NE(messageOf([&] { readScriptFile(path("geheim.cnc")); }).find("keine Berechtigung"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(ScriptFileOnDisk, ReadAcceptsAThousandLinesAndRefusesMore)
+{
+    std::string bytes;
+    for (int i = 0; i < 1000; ++i)
+        bytes += "N000 G91\r\n";
+    put(path("voll.cnc"), bytes);
+    EXPECT_EQ(readScriptFile(path("voll.cnc")).lines.size(), 1000u);
+
+    put(path("zu-lang.cnc"), bytes + "N1000 M05");
+    const std::string message = messageOf([&] { readScriptFile(path("zu-lang.cnc")); });
+    EXPECT_NE(message.find(path("zu-lang.cnc")), std::string::npos) << message;
+    EXPECT_NE(message.find("1001 Zeilen"), std::string::npos) << message;
+    EXPECT_NE(message.find(lineLimitMessage()), std::string::npos) << message;
+}
+
+} // namespace
+} // namespace tarvelo

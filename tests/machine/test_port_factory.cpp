@@ -1,1 +1,142 @@
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "core/ini_file.h"
+#include "core/machine_settings.h"
+#include "machine/clock.h"
+#include "machine/port_factory.h"
+#include "machine/ppdev_port.h"
+#include "machine/simulated_machine.h"
+
+namespace tarvelo {
+namespace {
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+TEST(PortChoiceTest, AcceptedForms)
+{
+    struct Case { const char* text; PortChoice expected; const char* canonical; };
+    const Case cases[] = {
+        {"sim", {PortKind::Simulated, ""}, "sim"},
+        {"  sim ", {PortKind::Simulated, ""}, "sim"},
+        {"ppdev", {PortKind::Ppdev, "/dev/parport0"}, "ppdev:/dev/parport0"},
+        {"ppdev:/dev/parport1", {PortKind::Ppdev, "/dev/parport1"}, "ppdev:/dev/parport1"},
+        {"io", {PortKind::IoPorts, ""}, "io"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const PortChoice choice = parsePortChoice(c.text);
+        EXPECT_EQ(choice, c.expected);
+        EXPECT_EQ(portChoiceText(choice), c.canonical);
+        EXPECT_EQ(parsePortChoice(portChoiceText(choice)), choice);
+    }
+}
+
+TEST(PortChoiceTest, RefusedFormsSayWhatIsAllowed)
+{
+    for (const char* text : {"", "ppdev:", "usb", "simulator", "ppdev /dev/parport0", "IO"}) {
+        SCOPED_TRACE(text);
+        try {
+            parsePortChoice(text);
+            ADD_FAILURE() << "accepted";
+        } catch (const PortError& e) {
+            const std::string message = e.what();
+            EXPECT_TRUE(contains(message, "„" + std::string(text) + "“")) << message;
+            EXPECT_TRUE(contains(message, "ppdev:GERÄT")) << message;
+        }
+    }
+}
+
+TEST(PpdevMessageTest, EachOpenFailureSaysWhatToDo)
+{
+    struct Case { int error; const char* part; };
+    const Case cases[] = {
+        {EACCES, "usermod -aG lp"}, {EPERM, "Gruppe „lp“"}, {ENOENT, "ppdev"},
+        {ENOENT, "parport_pc"}, {EBUSY, "anderes Programm"}, {EIO, std::strerror(EIO)},
+    };
+    for (const Case& c : cases) {
+        const std::string message = ppdevOpenFailure("/dev/parport3", c.error);
+        EXPECT_TRUE(contains(message, "/dev/parport3")) << message;
+        EXPECT_TRUE(contains(message, c.part)) << message;
+    }
+}
+
+class PortFactoryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tarvelo-port-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    OpenedPort open(const std::string& choice)
+    {
+        return openPort(choice, settings, clock, SimulatorParameters{});
+    }
+
+    std::filesystem::path dir;
+    MachineSettings settings;
+    VirtualClock clock;
+};
+
+TEST_F(PortFactoryTest, ChoiceComesFromCommandLineThenFileThenDefault)
+{
+    const std::string path = (dir / "tarvelo.ini").string();
+    EXPECT_EQ(portChoiceText(IniFile(path), std::nullopt), "sim");
+    std::ofstream(path) << "[Portadresse]\nLPT=888\n[maschine]\nanschluss = ppdev:/dev/parport1\n";
+    EXPECT_EQ(portChoiceText(IniFile(path), std::nullopt), "ppdev:/dev/parport1");
+    EXPECT_EQ(portChoiceText(IniFile(path), std::string("io")), "io");
+}
+
+TEST_F(PortFactoryTest, SimulatorOpensWithoutWarning)
+{
+    OpenedPort opened = open("sim");
+    ASSERT_NE(opened.port, nullptr);
+    EXPECT_TRUE(opened.port->isSimulated());
+    EXPECT_EQ(opened.port->describe(), "Simulierte Maschine");
+    EXPECT_TRUE(opened.warning.empty());
+}
+
+TEST_F(PortFactoryTest, UnopenablePpdevFallsBackToTheSimulatorWithAWarning)
+{
+    const std::string regular = (dir / "kein-port").string();
+    std::ofstream(regular) << "x";
+    for (const std::string& device : {(dir / "fehlt").string(), regular}) {
+        SCOPED_TRACE(device);
+        OpenedPort opened = open("ppdev:" + device);
+        ASSERT_NE(opened.port, nullptr);
+        EXPECT_TRUE(opened.port->isSimulated());
+        EXPECT_TRUE(contains(opened.warning, device)) << opened.warning;
+        EXPECT_TRUE(contains(opened.warning, "simulierten Maschine")) << opened.warning;
+        // The fallback is a working machine.
+        opened.port->write(888, 0);
+        EXPECT_EQ(opened.port->read(889), 120);
+    }
+    std::ifstream in(regular);
+    std::string content;
+    in >> content;
+    EXPECT_EQ(content, "x"); // the file was not written to
+}
+
+TEST_F(PortFactoryTest, UnknownChoiceFallsBackToTheSimulatorWithAWarning)
+{
+    OpenedPort opened = open("lpt1");
+    ASSERT_NE(opened.port, nullptr);
+    EXPECT_TRUE(opened.port->isSimulated());
+    EXPECT_TRUE(contains(opened.warning, "„lpt1“")) << opened.warning;
+    EXPECT_TRUE(contains(opened.warning, "simulierten Maschine")) << opened.warning;
+}
+
+} // namespace
+} // namespace tarvelo
