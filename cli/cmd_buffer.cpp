@@ -1,13 +1,122 @@
+// tarvelo-cli buffer FILE.cnc [--ini FILE]: for each line of the expanded list,
+// the move buffer the machine would run for it, its lines joined by blanks.
 #include "cli_commands.h"
 
+#include "core/expansion.h"
+#include "core/job_preparation.h"
+#include "core/machine_settings.h"
+#include "core/script_file.h"
+
+#include <filesystem>
 #include <iostream>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
 
 namespace tarvelo::cli {
 
-int runBuffer(const Args&)
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kName = "tarvelo-cli buffer";
+
+struct BufferOptions {
+    std::string scriptPath;
+    std::string iniPath; // empty: the usual settings file
+};
+
+std::optional<BufferOptions> parseOptions(const Args& args)
 {
-    std::cerr << "tarvelo-cli buffer: noch nicht verfügbar\n";
-    return 2;
+    BufferOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--ini") {
+            if (i + 1 >= args.size() || args[i + 1].empty())
+                return std::nullopt;
+            options.iniPath = args[++i];
+        } else if (!arg.empty() && arg[0] == '-') {
+            return std::nullopt;
+        } else if (options.scriptPath.empty()) {
+            options.scriptPath = arg;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (options.scriptPath.empty())
+        return std::nullopt;
+    return options;
+}
+
+std::string executableDir()
+{
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : self.parent_path().string();
+}
+
+std::string joined(const std::vector<std::string>& buffer)
+{
+    std::string line;
+    for (const auto& entry : buffer) {
+        if (!line.empty())
+            line += ' ';
+        line += entry;
+    }
+    return line;
+}
+
+int fail(const std::string& message)
+{
+    std::cerr << kName << ": " << message << '\n';
+    return 1;
+}
+
+} // namespace
+
+int runBuffer(const Args& args)
+{
+    const auto options = parseOptions(args);
+    if (!options) {
+        std::cerr << "Aufruf: tarvelo-cli buffer FILE.cnc [--ini FILE]\n";
+        return 2;
+    }
+
+    std::error_code ec;
+    if (!options->iniPath.empty() && !fs::is_regular_file(options->iniPath, ec))
+        return fail("Die Einstellungsdatei \"" + options->iniPath +
+                    "\" gibt es nicht. Bitte den Pfad bei --ini pr\xC3\xBC" "fen.");
+    const std::string iniPath = settingsFilePath(options->iniPath, executableDir());
+    const bool iniFound = fs::is_regular_file(iniPath, ec);
+
+    std::vector<std::string> expanded;
+    MachineSettings settings;
+    try {
+        loadAllSettings(iniPath, settings);
+        expanded = buildExpandedList(readScriptFile(options->scriptPath).lines);
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+
+    std::vector<std::string> buffer;
+    for (std::size_t i = 0; i < expanded.size(); ++i) {
+        try {
+            prepareLine(expanded[i], settings, buffer);
+        } catch (const std::exception& e) {
+            std::string message = "Zeile " + std::to_string(i + 1) +
+                                  " der aufgel\xC3\xB6sten Liste (\"" + expanded[i] +
+                                  "\"): " + e.what();
+            if (dynamic_cast<const JobPreparationError*>(&e) && !iniFound)
+                message += "\nKeine Einstellungsdatei gefunden (" + iniPath +
+                           "). Bitte die Einstellungsdatei mit --ini DATEI angeben.";
+            std::cout.flush();
+            return fail(message);
+        }
+        std::cout << joined(buffer) << '\n';
+    }
+    std::cout.flush();
+    return std::cout ? 0 : fail("Die Ausgabe konnte nicht geschrieben werden.");
 }
 
 } // namespace tarvelo::cli

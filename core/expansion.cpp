@@ -1,1 +1,168 @@
-// filled in by its module
+#include "core/expansion.h"
+
+#include "core/lettering.h"
+#include "core/numbers.h"
+#include "core/script_line.h"
+
+#include <algorithm>
+
+namespace tarvelo {
+
+namespace {
+
+bool isLoopLine(std::string_view line) { return commandCode(line) == "L00"; }
+bool isTextLine(std::string_view line) { return commandCode(line) == "GT0"; }
+
+// 2000000 -> "2.000.000"
+std::string groupedThousands(std::size_t value)
+{
+    std::string digits = std::to_string(value);
+    for (std::size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, ".");
+    return digits;
+}
+
+std::string scriptLineName(std::size_t index)
+{
+    return "N" + lineNumberText(static_cast<int>(index));
+}
+
+// The values of one "L00" line, as written and as numbers.
+struct Loop {
+    std::string firstText;
+    std::string lastText;
+    std::string countText;
+    long long first = 0;
+    long long last = 0;
+    long long count = 0;
+
+    bool makesCopies() const { return last >= first && count != 0; }
+    std::size_t copiedLines() const
+    {
+        return static_cast<std::size_t>(last - first + 1) * static_cast<std::size_t>(count);
+    }
+};
+
+Loop readLoop(std::string_view line, std::size_t index)
+{
+    Loop loop;
+    loop.firstText = operandText(line, 'A', 3);
+    loop.lastText = operandText(line, 'B', 3);
+    loop.countText = operandText(line, 'W', 1);
+    try {
+        loop.first = parseInteger(loop.firstText);
+        loop.last = parseInteger(loop.lastText);
+        loop.count = parseInteger(loop.countText);
+    } catch (const ConversionError& e) {
+        // The same error, told where it stands.
+        throw ConversionError(e.text(),
+                              "Schleife in Zeile " + scriptLineName(index) + ": " + e.what());
+    }
+    return loop;
+}
+
+// A loop from a hand-edited file can name lines the script does not have, or a
+// negative count; the loop dialog never writes either.
+void checkLoop(const Loop& loop, std::size_t loopIndex, std::size_t scriptSize)
+{
+    if (!loop.makesCopies())
+        return;
+    const std::string where = "Die Schleife in Zeile " + scriptLineName(loopIndex);
+    if (loop.count < 0)
+        throw ExpansionError(where + " soll " + loop.countText +
+                             "-mal wiederholen. Bitte eine Wiederholzahl von 1 bis 99 "
+                             "eintragen.");
+    if (loop.first < 0 || static_cast<unsigned long long>(loop.last) >= scriptSize)
+        throw ExpansionError(where + " verweist auf die Zeilen N" + loop.firstText + " bis N" +
+                             loop.lastText + ", das Programm endet aber bei Zeile " +
+                             scriptLineName(scriptSize - 1) +
+                             ". Bitte den Bereich der Schleife korrigieren.");
+}
+
+// Lines the expansion of the script will hold; refuses a list past the limit
+// before anything is built. Checks every loop on the way.
+std::size_t expandedSize(const std::vector<std::string>& script)
+{
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < script.size(); ++i) {
+        if (!isLoopLine(script[i])) {
+            ++total;
+        } else {
+            const Loop loop = readLoop(script[i], i);
+            checkLoop(loop, i, script.size());
+            total += 2; // the markers
+            if (loop.makesCopies()) {
+                // Range and count are checked, but their product may still not fit.
+                const auto perCopy = static_cast<std::size_t>(loop.last - loop.first + 1);
+                const auto copies = static_cast<std::size_t>(loop.count);
+                if (copies > (kMaxExpandedLines - std::min(total, kMaxExpandedLines)) / perCopy)
+                    throw ExpansionError(expandedListTooLongMessage(
+                        "Die Schleife in Zeile " + scriptLineName(i)));
+                total += loop.copiedLines();
+            }
+        }
+        if (total > kMaxExpandedLines)
+            throw ExpansionError(expandedListTooLongMessage("Das Programm"));
+    }
+    return total;
+}
+
+// The copy of a script line inside a loop: "Q" in place of the "N".
+std::string generatedCopy(const std::string& line)
+{
+    if (line.empty())
+        return line;
+    // The first character, whole, even if a hand-edited file put a multi-byte one there.
+    std::size_t firstLength = 1;
+    while (firstLength < line.size() &&
+           (static_cast<unsigned char>(line[firstLength]) & 0xC0) == 0x80)
+        ++firstLength;
+    return "Q" + line.substr(firstLength);
+}
+
+} // namespace
+
+std::string expandedListTooLongMessage(const std::string& cause)
+{
+    return cause + " würde die aufgelöste Liste auf mehr als " +
+           groupedThousands(kMaxExpandedLines) +
+           " Zeilen anwachsen lassen. Bitte die Wiederholzahl verkleinern oder die Texte "
+           "kürzen.";
+}
+
+std::vector<std::string> expandLoops(const std::vector<std::string>& script)
+{
+    std::vector<std::string> out;
+    out.reserve(expandedSize(script));
+    for (std::size_t i = 0; i < script.size(); ++i) {
+        const std::string& line = script[i];
+        if (!isLoopLine(line)) {
+            out.push_back(line);
+            continue;
+        }
+        out.emplace_back(kLoopStartMarker);
+        // Only the script is read: a loop line inside the range is copied as an
+        // inert "Q" line, not unrolled again.
+        const Loop loop = readLoop(line, i);
+        if (loop.makesCopies())
+            for (long long copy = 0; copy < loop.count; ++copy)
+                for (long long k = loop.first; k <= loop.last; ++k)
+                    out.push_back(generatedCopy(script[static_cast<std::size_t>(k)]));
+        out.emplace_back(kLoopEndMarker);
+    }
+    return out;
+}
+
+std::vector<std::string> buildExpandedList(const std::vector<std::string>& script)
+{
+    const bool hasLoop = std::any_of(script.begin(), script.end(),
+                                     [](const std::string& l) { return isLoopLine(l); });
+    const bool hasText = std::any_of(script.begin(), script.end(),
+                                     [](const std::string& l) { return isTextLine(l); });
+    std::vector<std::string> list = hasLoop ? expandLoops(script) : script;
+    if (hasText)
+        list = machText(list);
+    return list;
+}
+
+} // namespace tarvelo

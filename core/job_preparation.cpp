@@ -1,1 +1,290 @@
-// filled in by its module
+#include "core/job_preparation.h"
+
+#include "core/machine_settings.h"
+#include "core/numbers.h"
+#include "core/script_line.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <system_error>
+
+namespace tarvelo {
+
+namespace {
+
+// Millimetres and travels are held in extended precision (64-bit mantissa on
+// x86), so a length that is an exact half number of pulses in decimal, like
+// 0,3 mm at 0,2 mm per pulse, still rounds as the half it is.
+using Extended = long double;
+
+// A decimal-comma text as an extended value. parseDecimal checks the form and
+// reports a bad text in the usual words; the value itself is read again at the
+// wider precision.
+Extended parseExtended(std::string_view text)
+{
+    const double coarse = parseDecimal(text);
+    std::string plain(text.substr(!text.empty() && text.front() == '+' ? 1 : 0));
+    for (char& c : plain)
+        if (c == ',')
+            c = '.';
+    Extended value = 0;
+    const char* end = plain.data() + plain.size();
+    const auto [ptr, ec] = std::from_chars(plain.data(), end, value);
+    if (ec != std::errc() || ptr != end)
+        return coarse;
+    return value;
+}
+
+Extended field(std::string_view line, char key, int offset = 1)
+{
+    return parseExtended(operandText(line, key, offset));
+}
+
+// The travel per pulse of one axis, read from its settings text now. A travel
+// of 0 is an unconfigured machine (the start default when there is no settings
+// file); dividing by it would give nonsense pulse counts, so it is refused.
+Extended travel(const MachineSettings& settings, Setting axis)
+{
+    const Extended value = parseExtended(settings.text(axis));
+    if (value == 0) {
+        throw JobPreparationError(
+            std::string("Die Maschine ist nicht eingerichtet: Der Weg zwischen zwei Signalen "
+                        "der ") +
+            settingInfo(axis).section +
+            " ist 0. Bitte in den Einstellungen den Weg zwischen zwei Signalen f\xC3\xBCr "
+            "alle drei Achsen eintragen und den Auftrag erneut starten.");
+    }
+    return value;
+}
+
+long long pulses(Extended millimetres, Extended travelPerPulse)
+{
+    return roundHalfEvenLD(millimetres / travelPerPulse);
+}
+
+// "X" with -3 gives "X-3": a signed count after the bare letter.
+std::string countLine(std::string_view prefix, long long count)
+{
+    std::string line(prefix);
+    line += std::to_string(count);
+    return line;
+}
+
+// A straight line with both X and Y travel, as a staircase driven by the Y
+// pulses: after q of the n Y pulses the ideal X position is Nx*q/n. That ratio
+// is compared exactly by cross-multiplication (128 bits, so no count that fits a
+// long long can overflow), and C++ integer division truncates toward zero.
+__extension__ typedef __int128 Wide;
+
+void addStaircase(long long nx, long long ny, std::vector<std::string>& buffer)
+{
+    const std::string_view yPrefix = ny < 0 ? "Y-" : "Y";
+    const Wide n = ny < 0 ? -static_cast<Wide>(ny) : static_cast<Wide>(ny);
+    Wide e = 0; // X pulses sent so far, signed
+    Wide m = 0; // Y pulses sent so far
+    for (Wide q = 1; q <= n; ++q) {
+        const Wide scaled = static_cast<Wide>(nx) * q; // p = scaled / n
+        const Wide gap = scaled - e * n;               // (p - e) * n
+        if (gap >= n || gap <= -n) {
+            const Wide truncated = scaled / n;
+            buffer.push_back(countLine(yPrefix, static_cast<long long>(q - m)));
+            buffer.push_back(countLine("X", static_cast<long long>(truncated - e)));
+            e = truncated;
+            m = q;
+        }
+    }
+}
+
+void prepareStraight(std::string_view line, const MachineSettings& settings,
+                     std::vector<std::string>& buffer)
+{
+    const std::string xText = operandText(line, 'X');
+    const std::string yText = operandText(line, 'Y');
+    if (xText == "0" && yText == "0") {
+        const Extended z = field(line, 'Z');
+        buffer.push_back(countLine("Z", pulses(z, travel(settings, Setting::ZTakt))));
+        return;
+    }
+    const long long nx = pulses(parseExtended(xText), travel(settings, Setting::XTakt));
+    const long long ny = pulses(parseExtended(yText), travel(settings, Setting::YTakt));
+    if (ny == 0) {
+        buffer.push_back(countLine("X", nx));
+        return;
+    }
+    if (nx == 0) {
+        buffer.push_back(countLine("Y", ny));
+        return;
+    }
+    addStaircase(nx, ny, buffer);
+}
+
+// Lift, X, Y, lower: each line is converted as it is added, so a field that
+// fails leaves the lines before it in the buffer.
+void preparePositioning(std::string_view line, const MachineSettings& settings,
+                        std::vector<std::string>& buffer)
+{
+    buffer.push_back(countLine("Z", pulses(field(line, 'Z'), travel(settings, Setting::ZTakt))));
+    buffer.push_back(countLine("X", pulses(field(line, 'X'), travel(settings, Setting::XTakt))));
+    buffer.push_back(countLine("Y", pulses(field(line, 'Y'), travel(settings, Setting::YTakt))));
+    buffer.push_back(countLine("Z", pulses(-field(line, 'Z'), travel(settings, Setting::ZTakt))));
+}
+
+// One quarter of the circle: which axis advances one pulse per step, and the
+// prefixes of its X and Y lines.
+struct ArcPass {
+    bool steppingX;
+    std::string_view xLine;
+    std::string_view yLine;
+};
+
+using ArcPasses = std::array<ArcPass, 4>;
+
+constexpr ArcPasses kClockwisePasses{{
+    {true, "X", "Y-"},   // top to +X side
+    {false, "X-", "Y-"}, // +X side to bottom
+    {true, "X-", "Y"},   // bottom to -X side
+    {false, "X", "Y"},   // -X side to top
+}};
+
+constexpr ArcPasses kCounterClockwisePasses{{
+    {true, "X-", "Y-"},  // top to -X side
+    {false, "X", "Y-"},  // -X side to bottom
+    {true, "X", "Y"},    // bottom to +X side
+    {false, "X-", "Y"},  // +X side to top
+}};
+
+// How far the circle of radius v has fallen away from the pass's straight start
+// direction after k pulses along it. v <= kMaxArcRadiusPulses keeps the product
+// inside 32 bits.
+long long arcFall(std::int32_t v, std::int32_t k)
+{
+    const std::int32_t product = (v - k) * (v + k);
+    return static_cast<long long>(std::trunc(static_cast<Extended>(v) - std::sqrt(static_cast<Extended>(product))));
+}
+
+// The working angle of step k of pass j in degrees, rounded to double at the end.
+double arcStepAngle(std::int32_t v, std::int32_t k, int j)
+{
+    const Extended degrees =
+        std::asin(static_cast<Extended>(k) / static_cast<Extended>(v)) * 57.29577951308232L +
+        90.0L * j;
+    return static_cast<double>(degrees);
+}
+
+struct HeldPulses {
+    long long count = 0;
+    int pass = 0; // the pass in which they were held back
+};
+
+// Traces the arc on the pulse grid from working angle a to b, quadrant by quadrant.
+// Pulses of the steady axis are held back while the other axis does not change
+// and go out with its next change, X line first.
+//
+// When the arc ends inside a quadrant on such a stretch, the machine sends the
+// held pulses as a last move on the steady axis of the pass that held them, so
+// the tool ends on the arc's last grid step and no pulse of the arc is lost; a
+// full circle then adds up to nothing in both axes.
+void traceArc(std::int32_t v, long long a, long long b, const ArcPasses& passes,
+              std::vector<std::string>& buffer)
+{
+    HeldPulses hx;
+    HeldPulses hy;
+    for (int j = 0; j < 4; ++j) {
+        const ArcPass& pass = passes[static_cast<std::size_t>(j)];
+        long long previousFall = 0;
+        for (std::int32_t k = 1; k <= v; ++k) {
+            const long long fall = arcFall(v, k);
+            const long long d = fall - previousFall;
+            previousFall = fall;
+            const double angle = arcStepAngle(v, k, j);
+            // A step past the end counts as angle -1, which no start angle from
+            // 0 on lets onto the arc; as a plain test it also keeps a negative
+            // start angle from tracing the rest of the circle.
+            const bool pastEnd = angle > static_cast<double>(b);
+            if (pastEnd || static_cast<double>(a) >= angle)
+                continue;
+            if (pass.steppingX) {
+                if (d == 0) {
+                    ++hx.count;
+                    hx.pass = j;
+                } else {
+                    buffer.push_back(countLine(pass.xLine, hx.count + 1));
+                    buffer.push_back(countLine(pass.yLine, d));
+                    hx.count = 0;
+                }
+            } else {
+                if (d == 0) {
+                    ++hy.count;
+                    hy.pass = j;
+                } else {
+                    buffer.push_back(countLine(pass.xLine, d));
+                    buffer.push_back(countLine(pass.yLine, hy.count + 1));
+                    hy.count = 0;
+                }
+            }
+        }
+    }
+    if (hx.count != 0)
+        buffer.push_back(countLine(passes[static_cast<std::size_t>(hx.pass)].xLine, hx.count));
+    if (hy.count != 0)
+        buffer.push_back(countLine(passes[static_cast<std::size_t>(hy.pass)].yLine, hy.count));
+}
+
+void prepareArc(std::string_view line, bool clockwise, const MachineSettings& settings,
+                std::vector<std::string>& buffer)
+{
+    const std::string radiusText = operandText(line, 'R');
+    const Extended r = parseExtended(radiusText);
+    const long long startAngle = parseInteger(operandText(line, 'A', 2));
+    const long long endAngle = parseInteger(operandText(line, 'E', 2));
+    const Extended xTravel = travel(settings, Setting::XTakt);
+    const long long v = roundHalfEvenLD(r * (1.0L / xTravel));
+    if (v < 1)
+        return;
+    if (v > kMaxArcRadiusPulses) {
+        throw JobPreparationError(
+            "Der Kreisbogen mit dem Radius " + radiusText + " mm ergibt " + std::to_string(v) +
+            " Sensorimpulse; die Steuerung kann B\xC3\xB6gen nur bis " +
+            std::to_string(kMaxArcRadiusPulses) + " Impulse Radius (hier " +
+            formatGeneral(static_cast<double>(kMaxArcRadiusPulses * xTravel)) +
+            " mm) fahren. Bitte einen kleineren Radius w\xC3\xA4hlen oder in den Einstellungen "
+            "einen gr\xC3\xB6\xC3\x9F" "eren Weg zwischen zwei Signalen der X-Achse eintragen.");
+    }
+    long long a = startAngle;
+    long long b = endAngle;
+    if (!clockwise) {
+        // A counter-clockwise arc is traced as the mirrored clockwise one; an end
+        // at 0 or 360 both mean the top of the circle.
+        a = 360 - startAngle;
+        b = 360 - endAngle;
+        if (b == 0)
+            b = 360;
+    }
+    traceArc(static_cast<std::int32_t>(v), a, b,
+             clockwise ? kClockwisePasses : kCounterClockwisePasses, buffer);
+}
+
+} // namespace
+
+void prepareLine(std::string_view line, const MachineSettings& settings,
+                 std::vector<std::string>& buffer)
+{
+    buffer.clear();
+    const std::string code = commandCode(line);
+    if (code == "M03" || code == "M05" || code == "M07" || code == "M09") {
+        buffer.push_back(code);
+    } else if (code == "G04") {
+        buffer.push_back("H" + operandText(line, 'H'));
+    } else if (code == "G01") {
+        prepareStraight(line, settings, buffer);
+    } else if (code == "G00") {
+        preparePositioning(line, settings, buffer);
+    } else if (code == "G02" || code == "G03") {
+        prepareArc(line, code == "G02", settings, buffer);
+    }
+    // Every other code ("G91", "REM", "L00", "GT0", a placeholder) moves nothing.
+}
+
+} // namespace tarvelo

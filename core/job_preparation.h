@@ -1,6 +1,9 @@
 #pragma once
 // Job preparation: one line of the expanded list -> the move buffer of single-axis
 // pulse counts, pauses and spindle/coolant codes the machine can run.
+//
+// Buffer lines: "X" / "X-" / "Y" / "Y-" / "Z" / "Z-" followed by a pulse count,
+// "H" followed by the pause text, or one of "M03", "M05", "M07", "M09".
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -11,14 +14,21 @@ namespace tarvelo {
 class MachineSettings;
 
 // A line that cannot be turned into moves for a reason other than a number that
-// does not convert (that is a ConversionError), e.g. a radius too large to trace.
+// does not convert (that is a ConversionError), e.g. a radius too large to trace
+// or a travel per pulse of 0. what() is a German message for the user.
 class JobPreparationError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
+// The largest arc radius in pulses: the arc tracer squares the radius in a
+// 32-bit integer, and 46340 * 46340 is the last square below 2^31.
+inline constexpr long long kMaxArcRadiusPulses = 46340;
+
 // Fills buffer (after clearing it) with the moves of one line. Lines added before
 // a failing conversion stay in the buffer; the error is thrown to the caller.
+// Throws ConversionError (a field or travel setting that is no number) or
+// JobPreparationError (travel 0, arc radius over kMaxArcRadiusPulses).
 void prepareLine(std::string_view line, const MachineSettings& settings,
                  std::vector<std::string>& buffer);
 
