@@ -1,1 +1,309 @@
-// filled in by its module
+#include "ui/MainInstance.h"
+
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtEndian>
+
+#include <memory>
+#include <optional>
+
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+// The wire format between two starts of the program:
+//   second -> first: 4-byte big-endian length, then that many bytes of UTF-8
+//   first -> second: "TAKEN\n" as soon as the text is read,
+//                    "OK\n" after the receivers of handOverReceived returned.
+// "TAKEN" tells the second start that a living instance has the text, so it
+// must not open a window of its own even when loading takes longer than its
+// time-out (a load error waits for the user in a message box).
+
+namespace tarvelo {
+
+namespace {
+
+constexpr int kHeaderBytes = 4;
+constexpr char kTakenLine[] = "TAKEN\n";
+constexpr char kDoneLine[] = "OK\n";
+// A second start sends at most this many characters: plenty for a path, and
+// within maxMessageBytes whatever the UTF-8 length of each character.
+constexpr int kMaxSentCharacters = 16 * 1024;
+// A peer that connects must finish its message in this time.
+constexpr int kPeerMessageTimeoutMs = 10000;
+// Lock wait of listen() when no hand-over attempt took the lock before.
+constexpr int kListenLockTimeoutMs = 5000;
+
+bool isBlankOrControl(QChar c)
+{
+    return c.unicode() <= 0x20 || c.category() == QChar::Other_Control;
+}
+
+// Effective uid of the process at the other end of a connected Unix socket,
+// as the kernel recorded it at connect/listen time.
+std::optional<uid_t> peerUid(qintptr descriptor)
+{
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0
+        || size != sizeof credentials)
+        return std::nullopt;
+    return credentials.uid;
+}
+
+bool peerIsSameUser(qintptr descriptor)
+{
+    const std::optional<uid_t> uid = peerUid(descriptor);
+    return uid && *uid == geteuid();
+}
+
+int remainingMs(const QDeadlineTimer& deadline)
+{
+    return static_cast<int>(qMax<qint64>(0, deadline.remainingTime()));
+}
+
+// Reads the complete reply lines; true once "OK" came.
+bool readReplies(QLocalSocket& socket, bool& taken)
+{
+    while (socket.canReadLine()) {
+        const QByteArray line = socket.readLine(64).trimmed();
+        if (line == "OK")
+            return true;
+        if (line == "TAKEN")
+            taken = true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString joinParameters(const QStringList& parameters)
+{
+    QString joined;
+    for (const QString& parameter : parameters) {
+        joined += parameter + QLatin1Char(' ');
+        if (joined.toUpper().contains(QLatin1String(".EXE")))
+            joined.clear();
+    }
+    return joined;
+}
+
+QString handOverFileName(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlankOrControl(text[begin]))
+        ++begin;
+    end = qMin(end, begin + MainInstance::maxFileNameLength);
+    while (end > begin && isBlankOrControl(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+namespace {
+
+QString socketPathFor(const QString& serverName)
+{
+    if (serverName.contains(QLatin1Char('/')))
+        return serverName;
+    // Qt makes the runtime directory with mode 0700 and checks its owner.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QDir dir(runtime.isEmpty() ? QDir::tempPath() : runtime);
+    return dir.filePath(serverName);
+}
+
+} // namespace
+
+MainInstance::MainInstance(QString serverName, QObject* parent)
+    : QObject(parent), m_socketPath(socketPathFor(serverName))
+{
+}
+
+MainInstance::~MainInstance() = default;
+
+QString MainInstance::defaultServerName()
+{
+    return QStringLiteral("tarvelo-%1").arg(geteuid());
+}
+
+QString MainInstance::socketPath() const
+{
+    return m_socketPath;
+}
+
+QString MainInstance::lockPath() const
+{
+    return socketPath() + QStringLiteral(".lock");
+}
+
+bool MainInstance::isListening() const
+{
+    return m_server && m_server->isListening();
+}
+
+bool MainInstance::handOverToRunningInstance(const QString& joinedText, int timeoutMs)
+{
+    lockForStart(timeoutMs);
+    const Answer answer = sendToRunningInstance(joinedText, QDeadlineTimer(qMax(0, timeoutMs)));
+    if (answer == Answer::Taken) {
+        releaseStartLock();
+        return true;
+    }
+    // A socket nobody answers on belongs to a crashed or hung instance:
+    // listen() may replace it.
+    m_runningInstanceGone = true;
+    return false;
+}
+
+MainInstance::Answer MainInstance::sendToRunningInstance(const QString& joinedText,
+                                                         QDeadlineTimer deadline) const
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath());
+    if (!socket.waitForConnected(remainingMs(deadline)))
+        return Answer::NoInstance;
+    if (!peerIsSameUser(socket.socketDescriptor())) {
+        qWarning("Tarvelo: Der Socket %s gehört einem anderen Benutzer und wird nicht benutzt.",
+                 qPrintable(socketPath()));
+        socket.abort();
+        return Answer::NoInstance;
+    }
+
+    const QByteArray payload = joinedText.left(kMaxSentCharacters).toUtf8();
+    char header[kHeaderBytes];
+    qToBigEndian(static_cast<quint32>(payload.size()), header);
+    socket.write(header, kHeaderBytes);
+    socket.write(payload);
+    while (socket.bytesToWrite() > 0 && !deadline.hasExpired()) {
+        if (!socket.waitForBytesWritten(remainingMs(deadline)))
+            break;
+    }
+
+    bool taken = false;
+    for (;;) {
+        if (readReplies(socket, taken))
+            return Answer::Taken;
+        if (deadline.hasExpired() || !socket.waitForReadyRead(remainingMs(deadline)))
+            break;
+    }
+    if (readReplies(socket, taken))
+        return Answer::Taken;
+    return taken ? Answer::Taken : Answer::NoAnswer;
+}
+
+bool MainInstance::someoneAcceptsConnections() const
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath());
+    const bool connected = socket.waitForConnected(1000);
+    socket.abort();
+    return connected;
+}
+
+bool MainInstance::listen()
+{
+    if (isListening())
+        return true;
+    if (!m_startLock)
+        lockForStart(kListenLockTimeoutMs);
+    // Without a hand-over attempt before, never take over a socket that
+    // still accepts connections.
+    if (!m_runningInstanceGone && someoneAcceptsConnections()) {
+        releaseStartLock();
+        return false;
+    }
+    // A socket file left by a crashed instance would make listening fail.
+    QLocalServer::removeServer(socketPath());
+
+    auto* server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    const bool listening = server->listen(socketPath());
+    if (listening) {
+        connect(server, &QLocalServer::newConnection, this, &MainInstance::acceptConnections);
+        m_server = server;
+    } else {
+        qWarning("Tarvelo: Weitere Programmstarts können nicht übernommen werden (%s): %s",
+                 qPrintable(socketPath()), qPrintable(server->errorString()));
+        delete server;
+    }
+    releaseStartLock();
+    m_runningInstanceGone = false;
+    return listening;
+}
+
+void MainInstance::lockForStart(int timeoutMs)
+{
+    if (m_startLock)
+        return;
+    auto lock = std::make_unique<QLockFile>(lockPath());
+    // The lock is only held between the check and listening; a lock this old
+    // or of a dead process is left over.
+    lock->setStaleLockTime(30000);
+    if (lock->tryLock(qMax(0, timeoutMs)))
+        m_startLock = std::move(lock);
+}
+
+void MainInstance::releaseStartLock()
+{
+    m_startLock.reset();
+}
+
+void MainInstance::acceptConnections()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        if (!peerIsSameUser(socket->socketDescriptor())) {
+            qWarning("Tarvelo: Verbindung eines anderen Benutzers abgewiesen.");
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        // Bounds what a peer can make this process buffer.
+        socket->setReadBufferSize(kHeaderBytes + maxMessageBytes);
+        auto handled = std::make_shared<bool>(false);
+        connect(socket, &QLocalSocket::readyRead, this,
+                [this, socket, handled] { readHandOver(socket, *handled); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        QTimer::singleShot(kPeerMessageTimeoutMs, socket, [socket, handled] {
+            if (!*handled)
+                socket->abort();
+        });
+        readHandOver(socket, *handled);
+    }
+}
+
+void MainInstance::readHandOver(QLocalSocket* socket, bool& handled)
+{
+    if (handled || socket->bytesAvailable() < kHeaderBytes)
+        return;
+    const QByteArray header = socket->peek(kHeaderBytes);
+    const quint32 length = qFromBigEndian<quint32>(header.constData());
+    if (length > maxMessageBytes) {
+        qWarning("Tarvelo: Übergabe mit %u Bytes ist zu lang und wurde verworfen.", length);
+        socket->abort();
+        return;
+    }
+    if (socket->bytesAvailable() < kHeaderBytes + static_cast<qint64>(length))
+        return;
+    socket->skip(kHeaderBytes);
+    const QString text = QString::fromUtf8(socket->read(length));
+    handled = true;
+
+    socket->write(kTakenLine);
+    socket->flush();
+    // The receivers may run an event loop (a message box): the peer can go
+    // away and the socket be deleted meanwhile.
+    const QPointer<QLocalSocket> alive(socket);
+    emit handOverReceived(handOverFileName(text));
+    if (!alive)
+        return;
+    socket->write(kDoneLine);
+    socket->flush();
+    socket->disconnectFromServer();
+}
+
+} // namespace tarvelo

@@ -1,1 +1,82 @@
 #pragma once
+// One Tarvelo per user: a second start hands its command line to the running
+// instance over a per-user local socket and ends before it shows a window.
+
+#include <QDeadlineTimer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+class QLockFile;
+
+namespace tarvelo {
+
+// Parameters without the program name, each followed by one blank; after each
+// one is appended, if the joined text in upper case contains ".EXE", the
+// joined text becomes empty again.
+QString joinParameters(const QStringList& parameters);
+
+// The file name the running instance takes from a handed-over text: blanks and
+// control characters removed at both ends, at most 260 characters.
+QString handOverFileName(const QString& text);
+
+class MainInstance : public QObject {
+    Q_OBJECT
+public:
+    // What the running instance reads from one peer at most; a peer that
+    // announces more is dropped.
+    static constexpr quint32 maxMessageBytes = 64 * 1024;
+    static constexpr int maxFileNameLength = 260;
+
+    // A name without a slash lives in the user's runtime directory; a name
+    // with a slash is the socket's full path.
+    explicit MainInstance(QString serverName = defaultServerName(), QObject* parent = nullptr);
+    ~MainInstance() override;
+
+    static QString defaultServerName(); // per user
+
+    // Where the socket and its start lock live.
+    QString socketPath() const;
+    QString lockPath() const;
+
+    // Second start: if another instance is listening, hand it joinedText and
+    // wait until it has handled it (it replies after loading). True when an
+    // instance took it: the caller ends at once without showing a window.
+    // When false, the start lock stays held until listen(), so that two
+    // programs started together cannot both become the first.
+    bool handOverToRunningInstance(const QString& joinedText, int timeoutMs = 5000);
+
+    // First start: listen for later starts.
+    bool listen();
+
+    bool isListening() const;
+
+signals:
+    // Emitted in the first instance for each hand-over, with the text trimmed
+    // of leading/trailing blanks and control characters, at most 260
+    // characters; an empty text means "only bring the window to the front".
+    // Connected directly, the receiver has loaded the file when the emit
+    // returns; only then the reply goes back.
+    void handOverReceived(const QString& fileName);
+
+private:
+    enum class Answer { Taken, NoInstance, NoAnswer };
+
+    Answer sendToRunningInstance(const QString& joinedText, QDeadlineTimer deadline) const;
+    bool someoneAcceptsConnections() const;
+    void lockForStart(int timeoutMs);
+    void releaseStartLock();
+    void acceptConnections();
+    void readHandOver(QLocalSocket* socket, bool& handled);
+
+    QString m_socketPath;
+    QLocalServer* m_server = nullptr;
+    std::unique_ptr<QLockFile> m_startLock;
+    bool m_runningInstanceGone = false;
+};
+
+} // namespace tarvelo

@@ -1,1 +1,434 @@
+// Single-instance hand-over: the joined command line, and real program starts
+// (the probe) talking over the per-user socket.
+#include "ui/MainInstance.h"
+
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <chrono>
+#include <cstring>
+#include <ostream>
+#include <future>
+#include <thread>
+
+#include <grp.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using tarvelo::MainInstance;
+
+// Readable failure output; internal so that it meets no other test's printer.
+static void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+constexpr int kWaitMs = 20000; // only bounds a failure
+
+// ---------------------------------------------------------------------------
+// The texts
+
+struct JoinCase {
+    QStringList parameters;
+    QString joined;
+};
+
+TEST(JoinParameters, EachParameterFollowedByBlankAndExeRestarts)
+{
+    const JoinCase cases[] = {
+        {{}, ""},
+        {{"job.cnc"}, "job.cnc "},
+        {{"Meine Teile/Platte 1.cnc"}, "Meine Teile/Platte 1.cnc "},
+        {{"a.cnc", "b.cnc"}, "a.cnc b.cnc "},
+        {{"a.cnc", "x.EXE", "b.cnc"}, "b.cnc "},
+        {{"y.exe", "b.cnc", "c d.cnc"}, "b.cnc c d.cnc "},
+        {{"a.cnc", "Prog.Exe"}, ""},
+        {{"tarvelo.exe"}, ""},
+        {{"a.cnc", "/opt/x.exe/b.cnc", "c.cnc"}, "c.cnc "},
+        // Only the joined text counts: ".E" + "XE" never meet across the blank,
+        // but ".EXE" inside a longer name does.
+        {{"a.e", "xe"}, "a.e xe "},
+        {{"job.exec.cnc", "z.cnc"}, "z.cnc "},
+    };
+    for (const JoinCase& c : cases)
+        EXPECT_EQ(tarvelo::joinParameters(c.parameters), c.joined) << c.parameters.join('|').toStdString();
+}
+
+TEST(HandOverFileName, TrimsBlanksAndControlsAndCutsAt260)
+{
+    const QString long300 = QString(300, QLatin1Char('a'));
+    const struct {
+        QString text;
+        QString fileName;
+    } cases[] = {
+        {"", ""},
+        {" \t\r\n", ""},
+        {"job.cnc ", "job.cnc"},
+        {"\x01 /home/x/Platte 1.cnc \x7f\n", "/home/x/Platte 1.cnc"},
+        {QString::fromUtf8("Fräser Ä.cnc\u0085"), QString::fromUtf8("Fräser Ä.cnc")},
+        {long300, QString(260, QLatin1Char('a'))},
+        // The cut counts from the first character after the leading blanks.
+        {"     " + long300 + " ", QString(260, QLatin1Char('a'))},
+        // A cut that ends on a blank leaves no blank behind.
+        {QString(259, QLatin1Char('b')) + " tail", QString(259, QLatin1Char('b'))},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tarvelo::handOverFileName(c.text), c.fileName) << c.text.toStdString();
+}
+
+// ---------------------------------------------------------------------------
+// Real program starts
+
+QString uniqueServerName()
+{
+    static int counter = 0;
+    return QStringLiteral("tarvelo-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+}
+
+class MainInstanceProcesses : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_outFile = m_dir.filePath("received.txt");
+    }
+
+    void TearDown() override
+    {
+        for (QProcess* p : {&m_listener, &m_other}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(kWaitMs);
+            }
+        }
+    }
+
+    static void startProbe(QProcess& process, const QStringList& arguments)
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(TARVELO_INSTANCE_PROBE), arguments);
+    }
+
+    // Waits for the probe's "LISTENING" line; false when it ended instead.
+    static bool waitUntilListening(QProcess& process)
+    {
+        QByteArray seen = process.readAllStandardOutput();
+        while (!seen.contains("LISTENING")) {
+            if (!process.waitForReadyRead(kWaitMs))
+                return false;
+            seen += process.readAllStandardOutput();
+        }
+        return true;
+    }
+
+    bool startListener(const QString& name)
+    {
+        startProbe(m_listener, {"listen", name, m_outFile});
+        return waitUntilListening(m_listener);
+    }
+
+    // Exit status of a second start, -1 when it crashed or hung.
+    static int send(const QString& name, const QStringList& parameters)
+    {
+        QProcess sender;
+        startProbe(sender, QStringList{"send", name} + parameters);
+        if (!sender.waitForFinished(kWaitMs) || sender.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return sender.exitCode();
+    }
+
+    // Ends the listener the way the tests intend: by a hand-over of "quit".
+    void quitListener(const QString& name)
+    {
+        EXPECT_EQ(send(name, {"quit"}), 0);
+        ASSERT_TRUE(m_listener.waitForFinished(kWaitMs));
+        EXPECT_EQ(m_listener.exitCode(), 0);
+    }
+
+    QStringList received() const
+    {
+        QFile file(m_outFile);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return {};
+        QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+        lines.removeLast(); // after the final newline
+        return lines;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_outFile;
+    QProcess m_listener;
+    QProcess m_other;
+};
+
+TEST_F(MainInstanceProcesses, RunningInstanceTakesEverySecondStart)
+{
+    const QString name = uniqueServerName();
+    ASSERT_TRUE(startListener(name));
+
+    const JoinCase starts[] = {
+        {{"/home/otto/Platte 1.cnc"}, "/home/otto/Platte 1.cnc"},
+        {{}, ""}, // only brings the window to the front
+        {{"a.cnc", "x.EXE", "b.cnc"}, "b.cnc"},
+        {{"y.exe", QString::fromUtf8("Fräs teil.cnc")}, QString::fromUtf8("Fräs teil.cnc")},
+    };
+    QStringList expected;
+    for (const JoinCase& start : starts) {
+        EXPECT_EQ(send(name, start.parameters), 0) << start.parameters.join('|').toStdString();
+        expected << start.joined;
+        // The second start ends only after the first has handled the text.
+        EXPECT_EQ(received(), expected);
+    }
+    quitListener(name);
+    EXPECT_EQ(received(), expected << "quit");
+}
+
+TEST_F(MainInstanceProcesses, NoRunningInstanceLeavesTheSecondStartAlone)
+{
+    EXPECT_EQ(send(uniqueServerName(), {"a.cnc"}), 3);
+}
+
+TEST_F(MainInstanceProcesses, SocketOfACrashedInstanceDoesNotBlockTheNextStart)
+{
+    const QString name = uniqueServerName();
+    ASSERT_TRUE(startListener(name));
+    m_listener.kill(); // no clean-up of the socket file
+    ASSERT_TRUE(m_listener.waitForFinished(kWaitMs));
+    ASSERT_TRUE(QFileInfo::exists(MainInstance(name).socketPath()));
+
+    EXPECT_EQ(send(name, {"a.cnc"}), 3);
+    ASSERT_TRUE(startListener(name));
+    EXPECT_EQ(send(name, {"b.cnc"}), 0);
+    quitListener(name);
+    EXPECT_EQ(received(), QStringList({"b.cnc", "quit"}));
+}
+
+TEST_F(MainInstanceProcesses, TwoStartsAtTheSameMomentMakeOneInstance)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        QFile::remove(m_outFile);
+        const QString name = uniqueServerName();
+        startProbe(m_listener, {"start", name, m_outFile, "first.cnc"});
+        startProbe(m_other, {"start", name, m_outFile, "second.cnc"});
+
+        // One of them hands over and ends; the other keeps running.
+        QDeadlineTimer deadline(kWaitMs);
+        while (m_listener.state() != QProcess::NotRunning && m_other.state() != QProcess::NotRunning
+               && !deadline.hasExpired()) {
+            m_listener.waitForFinished(20);
+            m_other.waitForFinished(20);
+        }
+        ASSERT_FALSE(deadline.hasExpired()) << "both starts kept running";
+        const bool firstEnded = m_listener.state() == QProcess::NotRunning;
+        QProcess& ended = firstEnded ? m_listener : m_other;
+        QProcess& running = firstEnded ? m_other : m_listener;
+        EXPECT_EQ(ended.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(ended.exitCode(), 0);
+        ASSERT_TRUE(waitUntilListening(running));
+        EXPECT_EQ(send(name, {"quit"}), 0);
+        ASSERT_TRUE(running.waitForFinished(kWaitMs));
+        EXPECT_EQ(running.exitCode(), 0);
+        const QString handedOver = firstEnded ? "first.cnc" : "second.cnc";
+        EXPECT_EQ(received(), QStringList({handedOver, "quit"}));
+    }
+}
+
+TEST_F(MainInstanceProcesses, StartWaitsWhileAnotherStartIsBetweenCheckAndListen)
+{
+    const QString name = uniqueServerName();
+    MainInstance first(name);
+    ASSERT_FALSE(first.handOverToRunningInstance("first.cnc"));
+    QStringList texts;
+    QObject::connect(&first, &MainInstance::handOverReceived,
+                     [&texts](const QString& text) { texts << text; });
+
+    // The first start holds the start lock: the second must neither listen
+    // nor give up meanwhile.
+    startProbe(m_other, {"start", name, m_outFile, "second.cnc"});
+    ASSERT_TRUE(m_other.waitForStarted(kWaitMs));
+    EXPECT_FALSE(m_other.waitForReadyRead(1000)) << m_other.readAllStandardOutput().toStdString();
+    EXPECT_EQ(m_other.state(), QProcess::Running);
+
+    ASSERT_TRUE(first.listen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_other.state() == QProcess::NotRunning; }, kWaitMs));
+    EXPECT_EQ(m_other.exitCode(), 0);
+    EXPECT_EQ(texts, QStringList{"second.cnc"});
+}
+
+// Runs the child as the user "nobody" (only possible for root).
+void becomeNobody()
+{
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+        _exit(70);
+}
+
+TEST_F(MainInstanceProcesses, PeersOfAnotherUserAreRefused)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the first instance as another user";
+    // A directory both users reach, so that root can talk to nobody's socket.
+    ASSERT_TRUE(QFile::setPermissions(m_dir.path(), QFileDevice::Permissions(0x7777)));
+    const QString path = m_dir.filePath("sock");
+    m_listener.setChildProcessModifier(becomeNobody);
+    startProbe(m_listener, {"listen", path, m_outFile});
+    ASSERT_TRUE(waitUntilListening(m_listener));
+
+    QProcess sameUser;
+    sameUser.setChildProcessModifier(becomeNobody);
+    startProbe(sameUser, {"send", path, "own.cnc"});
+    ASSERT_TRUE(sameUser.waitForFinished(kWaitMs));
+    EXPECT_EQ(sameUser.exitCode(), 0) << "a start of the same user must be taken";
+
+    // Root's second start does not talk to another user's instance ...
+    EXPECT_EQ(send(path, {"root.cnc"}), 3);
+
+    // ... and the instance drops root's connection unread.
+    QLocalSocket intruder;
+    intruder.connectToServer(path);
+    ASSERT_TRUE(intruder.waitForConnected(kWaitMs));
+    const QByteArray payload = "intruder.cnc";
+    char header[4];
+    qToBigEndian(static_cast<quint32>(payload.size()), header);
+    intruder.write(header, 4);
+    intruder.write(payload);
+    intruder.flush();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return intruder.state() == QLocalSocket::UnconnectedState; },
+                                kWaitMs));
+    EXPECT_TRUE(intruder.readAll().isEmpty());
+
+    QProcess quitter;
+    quitter.setChildProcessModifier(becomeNobody);
+    startProbe(quitter, {"send", path, "quit"});
+    ASSERT_TRUE(quitter.waitForFinished(kWaitMs));
+    ASSERT_TRUE(m_listener.waitForFinished(kWaitMs));
+    EXPECT_EQ(received(), QStringList({"own.cnc", "quit"}));
+}
+
+// ---------------------------------------------------------------------------
+// Misbehaving peers, in this process
+
+// A Unix socket that accepts connections into its backlog and nothing more.
+int bindRawSocket(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(path);
+    if (fd < 0 || encoded.size() >= static_cast<qsizetype>(sizeof address.sun_path))
+        return -1;
+    std::memcpy(address.sun_path, encoded.constData(), encoded.size());
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Collects the texts the instance hands to the main window.
+struct Receiver {
+    explicit Receiver(MainInstance& instance)
+    {
+        QObject::connect(&instance, &MainInstance::handOverReceived,
+                         [this](const QString& text) { texts << text; });
+    }
+    QStringList texts;
+};
+
+int sendWhileServing(const QString& name, const QStringList& parameters)
+{
+    QProcess sender;
+    sender.setProcessChannelMode(QProcess::ForwardedChannels);
+    sender.start(QStringLiteral(TARVELO_INSTANCE_PROBE), QStringList{"send", name} + parameters);
+    if (!QTest::qWaitFor([&] { return sender.state() == QProcess::NotRunning; }, kWaitMs))
+        return -1;
+    return sender.exitCode();
+}
+
+TEST(MainInstancePeers, InstanceThatNeverAnswersCountsAsGone)
+{
+    const QString name = uniqueServerName();
+    MainInstance start(name);
+    QFile::remove(start.socketPath());
+    const int hung = bindRawSocket(start.socketPath());
+    ASSERT_GE(hung, 0);
+
+    EXPECT_FALSE(start.handOverToRunningInstance("a.cnc", 300));
+    Receiver receiver(start);
+    EXPECT_TRUE(start.listen());
+    EXPECT_EQ(sendWhileServing(name, {"b.cnc"}), 0);
+    EXPECT_EQ(receiver.texts, QStringList{"b.cnc"});
+    ::close(hung);
+}
+
+TEST(MainInstancePeers, InstanceThatTookTheTextButIsStillLoadingKeepsIt)
+{
+    const QString name = uniqueServerName();
+    MainInstance start(name);
+    QFile::remove(start.socketPath());
+    const int busy = bindRawSocket(start.socketPath());
+    ASSERT_GE(busy, 0);
+    std::promise<void> loaded;
+    std::thread first([busy, done = loaded.get_future()] {
+        const int connection = ::accept(busy, nullptr, nullptr);
+        char buffer[64];
+        if (connection >= 0 && ::read(connection, buffer, sizeof buffer) > 0
+            && ::write(connection, "TAKEN\n", 6) == 6)
+            done.wait_for(std::chrono::seconds(20)); // a message box waits for the user
+        ::close(connection);
+    });
+
+    EXPECT_TRUE(start.handOverToRunningInstance("a.cnc", 300));
+    loaded.set_value();
+    first.join();
+    ::close(busy);
+    QFile::remove(start.socketPath());
+}
+
+TEST(MainInstancePeers, OversizedMessageIsDroppedAndTheInstanceServesOn)
+{
+    const QString name = uniqueServerName();
+    MainInstance first(name);
+    ASSERT_TRUE(first.listen());
+    Receiver receiver(first);
+
+    QLocalSocket flooder;
+    flooder.connectToServer(first.socketPath());
+    ASSERT_TRUE(flooder.waitForConnected(kWaitMs));
+    char header[4];
+    qToBigEndian(MainInstance::maxMessageBytes + 1, header);
+    flooder.write(header, 4);
+    flooder.write(QByteArray(4096, 'x'));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return flooder.state() == QLocalSocket::UnconnectedState; },
+                                kWaitMs));
+    EXPECT_TRUE(receiver.texts.isEmpty());
+
+    EXPECT_EQ(sendWhileServing(name, {"c.cnc"}), 0);
+    EXPECT_EQ(receiver.texts, QStringList{"c.cnc"});
+}
+
+TEST(MainInstancePeers, ListenDoesNotTakeOverAnAnsweringInstance)
+{
+    const QString name = uniqueServerName();
+    MainInstance first(name);
+    ASSERT_TRUE(first.listen());
+    MainInstance second(name);
+    EXPECT_FALSE(second.listen());
+    Receiver receiver(first);
+    EXPECT_EQ(sendWhileServing(name, {"d.cnc"}), 0);
+    EXPECT_EQ(receiver.texts, QStringList{"d.cnc"});
+}
+
+} // namespace
