@@ -1,7 +1,128 @@
+// Start of the program: our own options, the hand-over to a running Tarvelo,
+// the machine port and the main window.
+#include "core/ini_file.h"
+#include "core/machine_settings.h"
+#include "machine/clock.h"
+#include "machine/port_factory.h"
+#include "machine/simulator_parameters.h"
+#include "ui/MainInstance.h"
+#include "ui/MainState.h"
+#include "ui/MessageBoxPrompter.h"
+#include "ui/Unit1.h"
+
 #include <QApplication>
+#include <QCommandLineParser>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvelo {
+namespace {
+
+struct Options {
+    std::string iniPath;                // --ini, empty for the usual place
+    std::optional<std::string> port;    // --port
+    QStringList parameters;             // everything else; the first names a script
+};
+
+// --help and --version print their text without touching the window system,
+// so they work without a display.
+bool asksForTextOnly(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-h" || arg == "-?" || arg == "--help" || arg == "--help-all" || arg == "-v" ||
+            arg == "--version")
+            return true;
+    }
+    return false;
+}
+
+Options parseOptions(const QCoreApplication& app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Tarvelo schreibt, zeigt und fräst Programme für eine kleine "
+                       "Drei-Achsen-Fräse am Parallelport."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption ini(QStringLiteral("ini"),
+                                 QStringLiteral("Einstellungsdatei PFAD statt tarvelo.ini verwenden."),
+                                 QStringLiteral("PFAD"));
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Anschluss der Maschine: sim, ppdev[:GERÄT] oder io."),
+                                  QStringLiteral("ANSCHLUSS"));
+    parser.addOption(ini);
+    parser.addOption(port);
+    parser.addPositionalArgument(QStringLiteral("datei"), QStringLiteral("CNC-Script, das geöffnet wird."),
+                                 QStringLiteral("[datei.cnc]"));
+    parser.process(app); // --help, --version and unknown options end the program here
+
+    Options options;
+    options.iniPath = parser.value(ini).toStdString();
+    if (parser.isSet(port))
+        options.port = parser.value(port).toStdString();
+    options.parameters = parser.positionalArguments();
+    return options;
+}
+
+std::string startWarning(const std::string& portWarning, const std::vector<std::string>& simulatorProblems)
+{
+    std::string text = portWarning;
+    for (const std::string& problem : simulatorProblems)
+        text += (text.empty() ? "" : "\n") + problem;
+    return text;
+}
+
+int run(QApplication& app, const Options& options)
+{
+    // A running Tarvelo takes the script; this start then ends without a window.
+    MainInstance instance;
+    if (instance.handOverToRunningInstance(joinParameters(options.parameters)))
+        return 0;
+    // Listen at once: the start lock is held until then, and a third start must
+    // not wait for the port and the window to be made.
+    if (!instance.listen())
+        std::fprintf(stderr, "Tarvelo: Weitere Programmstarts können ihre Datei nicht übergeben.\n");
+
+    const std::string workDir = QCoreApplication::applicationDirPath().toStdString();
+    const std::string iniPath = settingsFilePath(options.iniPath, workDir);
+    MachineSettings settings;
+    RealClock clock;
+    const IniFile ini(iniPath);
+    std::vector<std::string> simulatorProblems;
+    const SimulatorParameters simulator = loadSimulatorParameters(ini, &simulatorProblems);
+    OpenedPort opened = openPort(portChoiceText(ini, options.port), settings, clock, simulator);
+
+    MessageBoxPrompter prompter;
+    const std::string scriptFile =
+        options.parameters.isEmpty() ? std::string() : options.parameters.front().toStdString();
+    TForm1 window(MainWindowSeams{settings, *opened.port, prompter, iniPath, workDir, scriptFile});
+    prompter.setParent(&window);
+
+    QObject::connect(&instance, &MainInstance::handOverReceived, &window, &TForm1::receiveHandOver);
+
+    window.show();
+    const std::string warning = startWarning(opened.warning, simulatorProblems);
+    if (!warning.empty())
+        prompter.warn("Tarvelo", warning);
+    return app.exec();
+}
+
+} // namespace
+} // namespace tarvelo
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    return 0;
+    QCoreApplication::setApplicationName(QStringLiteral("Tarvelo"));
+    QCoreApplication::setApplicationVersion(QString::fromStdString(tarvelo::MainState{}.Ver));
+    if (tarvelo::asksForTextOnly(argc, argv)) {
+        QCoreApplication plain(argc, argv);
+        tarvelo::parseOptions(plain); // prints the text and ends the program
+        return 0;
+    }
+    QApplication app(argc, argv); // takes Qt's own options (-platform, -style) out of argv
+    return tarvelo::run(app, tarvelo::parseOptions(app));
 }

@@ -1,0 +1,21 @@
+#pragma once
+// The prompter of the running program: a modal QMessageBox.
+#include "core/prompter.h"
+
+class QWidget;
+
+namespace tarvelo {
+
+class MessageBoxPrompter final : public Prompter {
+public:
+    explicit MessageBoxPrompter(QWidget* parent = nullptr) : parent_(parent) {}
+    // The window the boxes are centred on; nullptr centres them on the screen.
+    void setParent(QWidget* parent) { parent_ = parent; }
+    PromptAnswer ask(const std::string& caption, const std::string& text, PromptIcon icon,
+                     PromptButtons buttons) override;
+
+private:
+    QWidget* parent_;
+};
+
+} // namespace tarvelo
