@@ -1,13 +1,208 @@
+// tarvelo-cli render: the preview exactly as the main window draws it after
+// start (background, then the pass), written as a PNG.
 #include "cli_commands.h"
 
+#include "core/file_error.h"
+#include "core/machine_settings.h"
+#include "core/numbers.h"
+#include "core/script_file.h"
+#include "preview/preview.h"
+#include "ui/qimage_canvas.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <fstream>
 #include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <tuple>
 
 namespace tarvelo::cli {
 
-int runRender(const Args&)
+namespace {
+
+// A refused command line; what() is the German message.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct RenderOptions {
+    std::string scriptPath;
+    std::string outPath;
+    std::optional<std::string> iniPath;
+    ViewState view;
+    int width = 594; // the preview at the main window's design size
+    int height = 232;
+    int findeElement = -1;
+};
+
+// The picture is held three times (picture, background copy, restore), so the
+// size is kept to what a screen could show.
+constexpr int kMaxImageSide = 4000;
+constexpr std::array<int, 11> kToolDiameters{0, 1, 2, 4, 5, 6, 8, 10, 12, 16, 20};
+
+int integerOption(const std::string& option, const std::string& text)
 {
-    std::cerr << "tarvelo-cli render: noch nicht verfügbar\n";
-    return 2;
+    long long value = 0;
+    if (!tryParseInteger(text, value) || value < INT32_MIN || value > INT32_MAX)
+        throw UsageError(option + ": „" + text + "“ ist keine ganze Zahl. Bitte eine ganze Zahl angeben.");
+    return static_cast<int>(value);
+}
+
+void checkRange(const std::string& option, int value, int low, int high)
+{
+    if (value < low || value > high)
+        throw UsageError(option + ": " + std::to_string(value) + " liegt nicht zwischen " +
+                         std::to_string(low) + " und " + std::to_string(high) +
+                         ". Bitte einen Wert in diesem Bereich angeben.");
+}
+
+// "594x232" or "0,-10": two integers around a separator.
+std::pair<int, int> integerPair(const std::string& option, const std::string& text, char separator)
+{
+    const auto at = text.find(separator);
+    if (at == std::string::npos)
+        throw UsageError(option + ": „" + text + "“ hat nicht die Form A" + separator +
+                         "B. Bitte zwei ganze Zahlen angeben, z. B. " +
+                         (separator == 'x' ? "594x232." : "0,0."));
+    return {integerOption(option, text.substr(0, at)), integerOption(option, text.substr(at + 1))};
+}
+
+RenderOptions parseOptions(const Args& args)
+{
+    RenderOptions o;
+    std::optional<std::string> zoom, size, scroll, tool, find;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const auto value = [&]() -> std::string {
+            if (i + 1 >= args.size())
+                throw UsageError(a + ": der Wert fehlt. Bitte einen Wert nach " + a + " angeben.");
+            return args[++i];
+        };
+        if (a == "-o") o.outPath = value();
+        else if (a == "--ini") o.iniPath = value();
+        else if (a == "--zoom") zoom = value();
+        else if (a == "--size") size = value();
+        else if (a == "--scroll") scroll = value();
+        else if (a == "--tool") tool = value();
+        else if (a == "--find") find = value();
+        else if (!a.empty() && a.front() == '-')
+            throw UsageError("Unbekannte Option „" + a + "“. Aufruf: tarvelo-cli render FILE.cnc -o OUT.png "
+                             "[--ini FILE] [--zoom N] [--size WxH] [--scroll X,Y] [--tool D] [--find K]");
+        else if (o.scriptPath.empty()) o.scriptPath = a;
+        else throw UsageError("Nur eine Skriptdatei angeben (zusätzlich: „" + a + "“).");
+    }
+    if (o.scriptPath.empty())
+        throw UsageError("Keine Skriptdatei angegeben. Aufruf: tarvelo-cli render FILE.cnc -o OUT.png");
+    if (o.outPath.empty())
+        throw UsageError("Keine Ausgabedatei angegeben. Bitte mit -o OUT.png eine PNG-Datei nennen.");
+
+    if (zoom) {
+        o.view.zoom = integerOption("--zoom", *zoom);
+        checkRange("--zoom", o.view.zoom, 2, 50);
+    }
+    if (size) {
+        std::tie(o.width, o.height) = integerPair("--size", *size, 'x');
+        checkRange("--size (Breite)", o.width, 1, kMaxImageSide);
+        checkRange("--size (Höhe)", o.height, 1, kMaxImageSide);
+    }
+    if (scroll) {
+        // The scroll bars' ranges as the zoom sets them.
+        std::tie(o.view.scrollX, o.view.scrollY) = integerPair("--scroll", *scroll, ',');
+        checkRange("--scroll (X)", o.view.scrollX, -200, 6 * o.view.zoom + 120);
+        checkRange("--scroll (Y)", o.view.scrollY, -150, o.view.zoom + 180);
+    }
+    if (tool) {
+        o.view.fraeser = integerOption("--tool", *tool);
+        if (std::find(kToolDiameters.begin(), kToolDiameters.end(), o.view.fraeser) == kToolDiameters.end())
+            throw UsageError("--tool: „" + *tool + "“ ist kein Fräser des Werkzeugmenüs. "
+                             "Bitte 0 (ohne), 1, 2, 4, 5, 6, 8, 10, 12, 16 oder 20 angeben.");
+    }
+    if (find) {
+        o.findeElement = integerOption("--find", *find);
+        checkRange("--find", o.findeElement, -1, INT32_MAX - 1);
+    }
+    return o;
+}
+
+// The zero point from the settings file, as the zero point window's up-down
+// controls hold it (within their ranges).
+void applyZeroPoint(const std::string& iniPath, ViewState& view)
+{
+    if (!std::ifstream(iniPath))
+        throw UsageError("Die Einstellungsdatei „" + iniPath +
+                         "“ kann nicht gelesen werden. Bitte den Pfad bei --ini prüfen.");
+    MachineSettings settings;
+    const StartSettings start = loadAllSettings(iniPath, settings);
+    long long x = 0;
+    long long y = 0;
+    if (!tryParseInteger(start.zeroPoint.x, x) || !tryParseInteger(start.zeroPoint.y, y))
+        throw UsageError("Der Werkstücknullpunkt in „" + iniPath + "“ (X=" + start.zeroPoint.x +
+                         ", Y=" + start.zeroPoint.y +
+                         ") ist keine ganze Zahl. Bitte im Abschnitt NullPunkt ganze Millimeter eintragen.");
+    view.zeroX = static_cast<int>(std::clamp(x, 0LL, 500LL));
+    view.zeroY = static_cast<int>(std::clamp(y, -100LL, 250LL));
+    view.markerVisible = start.zeroPoint.visible;
+}
+
+bool savePng(QImageCanvas& canvas, const std::string& path)
+{
+    QSaveFile file(QFile::decodeName(path.c_str()));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (!canvas.image().save(&file, "PNG")) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace
+
+int runRender(const Args& args)
+{
+    try {
+        RenderOptions o = parseOptions(args);
+        if (o.iniPath)
+            applyZeroPoint(*o.iniPath, o.view);
+        const ScriptText script = readScriptFile(o.scriptPath);
+
+        QImageCanvas canvas(o.width, o.height);
+        machGitter(canvas, o.view);
+        PreviewPass pass;
+        Readouts readouts;
+        PassFlags flags;
+        flags.findeElement = o.findeElement;
+        const std::optional<PassError> error =
+            pass.neuZeichnen(canvas, o.view, script.lines, flags, readouts);
+
+        if (error && error->kind == PassError::Kind::Expansion) {
+            std::cerr << "tarvelo-cli render: " << error->message << "\nEs wurde kein Bild geschrieben.\n";
+            return 1;
+        }
+        if (!savePng(canvas, o.outPath)) {
+            std::cerr << "tarvelo-cli render: Die Datei „" << o.outPath
+                      << "“ kann nicht geschrieben werden. Bitte Pfad und Schreibrechte prüfen.\n";
+            return 1;
+        }
+        if (error) {
+            std::cerr << "tarvelo-cli render: " << error->message
+                      << "\nDas bis dahin Gezeichnete wurde nach „" << o.outPath << "“ geschrieben.\n";
+            return 1;
+        }
+        std::cout << readouts.xPos << ' ' << readouts.yPos << ' ' << readouts.zPosmm << '\n';
+        return 0;
+    } catch (const UsageError& e) {
+        std::cerr << "tarvelo-cli render: " << e.what() << '\n';
+    } catch (const FileError& e) {
+        std::cerr << "tarvelo-cli render: " << e.what() << '\n';
+    }
+    return 1;
 }
 
 } // namespace tarvelo::cli

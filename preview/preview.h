@@ -1,1 +1,106 @@
 #pragma once
+// The preview of the main window: the background (MachGitter), the zero-point
+// marker with the workpiece outline (MachNullPunkt) and the pass that draws the
+// tool path of the expanded list (NeuZeichnen).
+//
+// The caller owns the canvas, the view state and the read-outs; the pass reads
+// the view at the moment of drawing, exactly as the window's controls stand.
+#include "preview/canvas.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvelo {
+
+// What the controls of the main window and its zero-point and workpiece windows
+// hold. The picture size is the canvas's own.
+struct ViewState {
+    int zoom = 5;                      // pixels per millimetre (2 to 50)
+    int scrollX = 0;                   // sx, whole millimetres
+    int scrollY = 0;                   // sy, whole millimetres
+    int zeroX = 5;                     // zero point, table millimetres
+    int zeroY = 5;
+    bool markerVisible = true;         // "Sichtbar"
+    std::string workpieceLength = "25"; // "Länge", converted when drawn
+    std::string workpieceWidth = "50";  // "Breite", converted when drawn
+    bool outlineHidden = true;         // "Nicht anzeigen"
+    int fraeser = 0;                   // tool diameter in mm, 0 for none
+};
+
+// The flags of the main window that steer one pass.
+struct PassFlags {
+    bool fraesVorgang = false; // a job runs: draw only line zeile, over the picture
+    int zeile = 0;             // 1-based line of the expanded list (with fraesVorgang)
+    bool einfaerben = false;   // draw in yellow instead of black
+    int findeElement = -1;     // 0-based script line to highlight, -1 for none
+};
+
+// The read-outs beside the preview: the pen position in pixels and the summed
+// infeed as shown ("Z in mm"). They are the only pen state the pass keeps.
+struct Readouts {
+    long long xPos = 0;
+    long long yPos = 0;
+    std::string zPosmm = "0";
+};
+
+// Why a pass stopped.
+struct PassError {
+    enum class Kind {
+        Expansion,  // loops or texts could not be expanded; nothing was drawn
+        Conversion, // a number could not be read; what was drawn stays
+    };
+    Kind kind = Kind::Conversion;
+    int lineIndex = -1;    // 0-based line of the expanded list, -1 when no line is to blame
+    std::string lineText;  // that line
+    std::string badText;   // the text that could not be read
+    std::string message;   // German, for the user
+};
+
+// Background: white, the millimetre grid, the frame and the Z gauge; then keeps
+// a copy of it on the canvas (BildPuffer). The zoom is at least 1.
+void machGitter(Canvas& canvas, const ViewState& view);
+
+// Zero-point marker (when visible) and workpiece outline (unless hidden); sets
+// the read-outs to the zero point's pixel and moves the pen there. Throws
+// ConversionError when the outline is shown and its length or width is no
+// integer; the read-outs are then left as they were.
+void machNullPunkt(Canvas& canvas, const ViewState& view, Readouts& readouts);
+
+// The zero point's pixel position: zoom * (zero - scroll) on both axes.
+long long zeroPixelX(const ViewState& view);
+long long zeroPixelY(const ViewState& view);
+
+// The pen width of cutting moves: zoom * Fraeser, or 3 without a tool.
+int cuttingPenWidth(const ViewState& view);
+
+// The preview pass. Keeps the expanded list of the last script it saw, so the
+// single-line passes of a running job cost the same whatever the list's length;
+// the list is rebuilt whenever the script lines differ.
+class PreviewPass {
+public:
+    // NeuZeichnen. Never throws for bad input: an expansion error draws nothing
+    // and leaves an empty expanded list; a conversion error stops the drawing at
+    // that line with everything drawn so far kept.
+    std::optional<PassError> neuZeichnen(Canvas& canvas, const ViewState& view,
+                                         const std::vector<std::string>& script,
+                                         const PassFlags& flags, Readouts& readouts);
+
+    // The expanded list of the last pass (pufferBox); empty after an expansion error.
+    const std::vector<std::string>& expandedList() const { return expanded_; }
+
+private:
+    bool ensureExpanded(const std::vector<std::string>& script, std::optional<PassError>& error);
+    void drawLines(Canvas& canvas, const ViewState& view, const PassFlags& flags,
+                   Readouts& readouts, std::size_t first, std::size_t last,
+                   std::optional<PassError>& error) const;
+
+    bool valid_ = false;
+    std::vector<std::string> script_;
+    std::vector<std::string> expanded_;
+    // For every line of the expanded list: how many lines beginning with "N"
+    // stand at or before it, i.e. 1 + the index of the script line it belongs to.
+    std::vector<int> ownerCount_;
+};
+
+} // namespace tarvelo

@@ -1,1 +1,50 @@
 #pragma once
+// The preview canvas on a QImage, drawn with QPainter and antialiasing off, so
+// every pixel lies where the preview pass puts it. Also keeps the background copy.
+#include "preview/canvas.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <memory>
+
+namespace tarvelo {
+
+class QImageCanvas : public Canvas {
+public:
+    QImageCanvas(int width, int height);
+    ~QImageCanvas() override;
+
+    // A new white picture of that size; the kept copy is dropped.
+    void resize(int width, int height);
+    // The picture as drawn so far (ends the current painting).
+    const QImage& image();
+
+    int width() const override { return image_.width(); }
+    int height() const override { return image_.height(); }
+    void setPenColor(Rgb color) override;
+    void setPenWidth(int width) override;
+    void setBrushColor(Rgb color) override;
+    void moveTo(int x, int y) override;
+    void lineTo(int x, int y) override;
+    void rectangle(int x1, int y1, int x2, int y2) override;
+    void ellipse(int x1, int y1, int x2, int y2) override;
+    void floodFill(int x, int y, Rgb border) override;
+    void keepCopy() override;
+    void restoreCopy() override;
+
+private:
+    QPainter& painter();
+    void endPainting();
+    void applyPen();
+
+    QImage image_;
+    QImage kept_;
+    std::unique_ptr<QPainter> painter_;
+    QColor penColor_{Qt::black};
+    int penWidth_ = 1;
+    QColor brushColor_{Qt::white};
+    QPoint pen_{0, 0};
+};
+
+} // namespace tarvelo

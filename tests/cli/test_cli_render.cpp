@@ -1,2 +1,131 @@
 #include "cli_test_util.h"
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace tarvelo::test {
+namespace {
+
+struct PngSize {
+    bool isPng = false;
+    unsigned width = 0;
+    unsigned height = 0;
+};
+
+// The signature and the IHDR chunk at the start of every PNG.
+PngSize pngSize(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    PngSize s;
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0)
+        return s;
+    const auto be32 = [&](std::size_t at) {
+        unsigned v = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    s.isPng = true;
+    s.width = be32(16);
+    s.height = be32(20);
+    return s;
+}
+
+class CliRender : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        out = ::testing::TempDir() + "tarvelo_render_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png";
+        std::remove(out.c_str());
+    }
+    void TearDown() override { std::remove(out.c_str()); }
+
+    CliResult render(const std::string& script, const std::string& options = "")
+    {
+        return runCli("render '" + dataPath(script) + "' -o '" + out + "' " + options);
+    }
+
+    std::string out;
+};
+
+TEST_F(CliRender, DefaultsAreTheMainWindowAtStart)
+{
+    const CliResult r = render("render_moves.cnc");
+    EXPECT_EQ(r.status, 0) << r.err;
+    // From the zero point (25, 25): X10 Y5 at zoom 5, then an infeed of -2.
+    EXPECT_EQ(r.out, "75 0 -2\n");
+    const PngSize png = pngSize(out);
+    EXPECT_TRUE(png.isPng);
+    EXPECT_EQ(png.width, 594u);
+    EXPECT_EQ(png.height, 232u);
+}
+
+TEST_F(CliRender, ViewOptionsAndZeroPointFromTheSettingsFile)
+{
+    struct Case {
+        std::string options;
+        std::string readouts;
+        unsigned width, height;
+    };
+    const Case cases[] = {
+        // zoom 2, scrolled by (1, 1): zero point at (8, 8), the move ends 20 right, 10 up.
+        {"--zoom 2 --scroll 1,1 --size 300x200 --tool 4 --find 1", "28 -2 -2\n", 300, 200},
+        {"--ini '" + dataPath("render_zero.ini") + "'", "100 75 -2\n", 594, 232},
+        {"--scroll -200,-150 --zoom 50", "10750 7500 -2\n", 594, 232},
+    };
+    for (const Case& c : cases) {
+        const CliResult r = render("render_moves.cnc", c.options);
+        EXPECT_EQ(r.status, 0) << c.options << ": " << r.err;
+        EXPECT_EQ(r.out, c.readouts) << c.options;
+        const PngSize png = pngSize(out);
+        EXPECT_EQ(png.width, c.width) << c.options;
+        EXPECT_EQ(png.height, c.height) << c.options;
+    }
+}
+
+TEST_F(CliRender, UnreadableNumberKeepsThePartialPictureAndFails)
+{
+    const CliResult r = render("render_bad_number.cnc");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_NE(r.err.find("2.5"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("N002 G01  X2.5  Y0  Z0"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("geschrieben"), std::string::npos) << r.err;
+    EXPECT_TRUE(pngSize(out).isPng);
+}
+
+TEST_F(CliRender, RefusedInputWritesNoPicture)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"render_bad_loop.cnc", ""},           // range past the end of the script
+        {"missing.cnc", ""},                   // no such file
+        {"render_moves.cnc", "--zoom 1"},
+        {"render_moves.cnc", "--zoom fünf"},
+        {"render_moves.cnc", "--tool 3"},
+        {"render_moves.cnc", "--size 0x100"},
+        {"render_moves.cnc", "--size 594"},
+        {"render_moves.cnc", "--scroll 400,0"},
+        {"render_moves.cnc", "--find -2"},
+        {"render_moves.cnc", "--ini '" + dataPath("missing.ini") + "'"},
+        {"render_moves.cnc", "--colour red"},
+        {"render_moves.cnc", "--zoom"},
+    };
+    for (const auto& [script, options] : cases) {
+        const CliResult r = render(script, options);
+        EXPECT_EQ(r.status, 1) << script << " " << options;
+        EXPECT_TRUE(r.out.empty()) << script << " " << options;
+        EXPECT_FALSE(r.err.empty()) << script << " " << options;
+        EXPECT_FALSE(pngSize(out).isPng) << script << " " << options;
+    }
+    const CliResult noOut = runCli("render '" + dataPath("render_moves.cnc") + "'");
+    EXPECT_EQ(noOut.status, 1);
+    EXPECT_NE(noOut.err.find("-o"), std::string::npos);
+}
+
+} // namespace
+} // namespace tarvelo::test

@@ -1,1 +1,564 @@
+#include "preview/preview.h"
+#include "recording_canvas.h"
+
+#include "core/numbers.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace tarvelo {
+namespace {
+
+using test::Call;
+using test::Op;
+using test::RecordingCanvas;
+using Script = std::vector<std::string>;
+
+std::vector<Call> ofOp(const RecordingCanvas& canvas, Op op)
+{
+    std::vector<Call> out;
+    for (const Call& c : canvas.calls)
+        if (c.op == op)
+            out.push_back(c);
+    return out;
+}
+
+// ---- Background ---------------------------------------------------------------
+
+TEST(MachGitter, GridLineCountsFollowRoundedSizeOverZoom)
+{
+    RecordingCanvas canvas(594, 232);
+    ViewState view;
+    view.zoom = 2;
+    machGitter(canvas, view);
+    int vertical = 0;
+    int horizontal = 0;
+    for (const Call& c : canvas.lines()) {
+        if (c.pen != colors::kSilver)
+            continue;
+        EXPECT_EQ(c.width, 1);
+        if (c.x1 == c.x2) {
+            ++vertical;
+            EXPECT_EQ(c.x1, 2 * vertical);
+            EXPECT_EQ(c.y1, 0);
+            EXPECT_EQ(c.y2, 232);
+        } else {
+            ++horizontal;
+            EXPECT_EQ(c.y1, 2 * horizontal);
+        }
+    }
+    EXPECT_EQ(vertical, 298);
+    EXPECT_EQ(horizontal, 117);
+}
+
+TEST(MachGitter, FrameGaugeAndKeptCopy)
+{
+    RecordingCanvas canvas(594, 232);
+    machGitter(canvas, ViewState{});
+    const auto rects = ofOp(canvas, Op::Rectangle);
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_EQ(std::vector<int>({rects[0].x1, rects[0].y1, rects[0].x2, rects[0].y2}),
+              std::vector<int>({0, 0, 594, 232}));
+    EXPECT_EQ(rects[0].pen, colors::kWhite);
+    EXPECT_EQ(rects[0].brush, colors::kWhite);
+    EXPECT_EQ(std::vector<int>({rects[1].x1, rects[1].y1, rects[1].x2, rects[1].y2}),
+              std::vector<int>({578, 80, 587, 227}));
+    EXPECT_EQ(rects[1].pen, colors::kBlack);
+    EXPECT_EQ(rects[1].brush, colors::kWhite);
+
+    const auto lines = canvas.lines();
+    // The gauge bar: 5 px from (W-12, 83) to the middle, Round((232-92)/2)+83.
+    const Call& bar = lines.back();
+    EXPECT_EQ(bar.width, 5);
+    EXPECT_EQ(bar.pen, colors::kBlack);
+    EXPECT_EQ(std::vector<int>({bar.x1, bar.y1, bar.x2, bar.y2}), std::vector<int>({582, 83, 582, 153}));
+    // The frame: the four black lines before the gauge.
+    std::vector<std::vector<int>> frame;
+    for (std::size_t i = lines.size() - 5; i < lines.size() - 1; ++i)
+        frame.push_back({lines[i].x1, lines[i].y1, lines[i].x2, lines[i].y2});
+    EXPECT_EQ(frame, (std::vector<std::vector<int>>{
+                         {0, 0, 593, 0}, {593, 0, 593, 231}, {593, 231, 0, 231}, {0, 231, 0, 0}}));
+    EXPECT_EQ(canvas.calls.back().op, Op::KeepCopy);
+}
+
+// ---- Zero point and workpiece -------------------------------------------------
+
+TEST(MachNullPunkt, MarkerAtStartValues)
+{
+    RecordingCanvas canvas;
+    Readouts r;
+    machNullPunkt(canvas, ViewState{}, r);
+    EXPECT_EQ(r.xPos, 25);
+    EXPECT_EQ(r.yPos, 25);
+    EXPECT_EQ(canvas.penX(), 25);
+    EXPECT_EQ(canvas.penY(), 25);
+    const auto ellipses = ofOp(canvas, Op::Ellipse);
+    ASSERT_EQ(ellipses.size(), 2u);
+    EXPECT_EQ(std::vector<int>({ellipses[0].x1, ellipses[0].y1, ellipses[0].x2, ellipses[0].y2}),
+              std::vector<int>({15, 15, 36, 36}));
+    EXPECT_EQ(std::vector<int>({ellipses[1].x1, ellipses[1].y1, ellipses[1].x2, ellipses[1].y2}),
+              std::vector<int>({18, 18, 33, 33}));
+    EXPECT_EQ(ellipses[0].brush, colors::kWhite);
+    const auto fills = ofOp(canvas, Op::FloodFill);
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].x1, 27);
+    EXPECT_EQ(fills[0].y1, 27);
+    EXPECT_EQ(fills[0].brush, colors::kBlack);
+    EXPECT_EQ(fills[0].border, colors::kBlack);
+    // The cross, and nothing else: the outline is hidden at start.
+    EXPECT_EQ(canvas.lines().size(), 2u);
+}
+
+TEST(MachNullPunkt, PositionFollowsZeroPointAndScroll)
+{
+    struct Case {
+        int zoom, sx, sy, x, y;
+        long long px, py;
+    };
+    const Case cases[] = {
+        {5, 0, 0, 5, 5, 25, 25},
+        {5, 0, 1, 5, 5, 25, 20},   // vertical offset up by one: marker up by zoom
+        {5, 0, 0, 5, 6, 25, 30},   // zero point Y up by one: marker down by zoom
+        {10, 40, -20, 5, 5, -350, 250},
+        {2, 0, 0, 0, -100, 0, -200},
+    };
+    for (const Case& c : cases) {
+        RecordingCanvas canvas;
+        ViewState view;
+        view.zoom = c.zoom;
+        view.scrollX = c.sx;
+        view.scrollY = c.sy;
+        view.zeroX = c.x;
+        view.zeroY = c.y;
+        Readouts r;
+        machNullPunkt(canvas, view, r);
+        EXPECT_EQ(r.xPos, c.px) << c.zoom << " " << c.sx << " " << c.sy;
+        EXPECT_EQ(r.yPos, c.py) << c.zoom << " " << c.sx << " " << c.sy;
+    }
+}
+
+TEST(MachNullPunkt, HiddenMarkerStillSetsReadoutsAndPen)
+{
+    RecordingCanvas canvas;
+    ViewState view;
+    view.markerVisible = false;
+    view.zeroX = 7;
+    Readouts r;
+    machNullPunkt(canvas, view, r);
+    EXPECT_TRUE(canvas.calls.empty());
+    EXPECT_EQ(r.xPos, 35);
+    EXPECT_EQ(canvas.penX(), 35);
+    EXPECT_EQ(canvas.penY(), 25);
+}
+
+TEST(MachNullPunkt, WorkpieceOutlineAtTablePositionFive)
+{
+    RecordingCanvas canvas;
+    ViewState view;
+    view.zoom = 2;
+    view.zeroX = 40; // the outline does not follow the zero point
+    view.markerVisible = false;
+    view.outlineHidden = false;
+    Readouts r;
+    machNullPunkt(canvas, view, r);
+    std::vector<std::vector<int>> outline;
+    for (const Call& c : canvas.lines()) {
+        EXPECT_EQ(c.width, 1);
+        EXPECT_EQ(c.pen, colors::kBlack);
+        outline.push_back({c.x1, c.y1, c.x2, c.y2});
+    }
+    EXPECT_EQ(outline, (std::vector<std::vector<int>>{
+                           {10, 10, 110, 10}, {110, 10, 110, 60}, {110, 60, 10, 60}, {10, 60, 10, 10}}));
+}
+
+TEST(MachNullPunkt, NonIntegerWorkpieceSizeFailsOnlyWhenShown)
+{
+    RecordingCanvas canvas;
+    ViewState view;
+    view.workpieceWidth = "2,5";
+    Readouts r;
+    EXPECT_NO_THROW(machNullPunkt(canvas, view, r)); // hidden: not converted
+    view.outlineHidden = false;
+    r = Readouts{};
+    EXPECT_THROW(machNullPunkt(canvas, view, r), ConversionError);
+    EXPECT_EQ(r.xPos, 0); // stopped before the read-outs
+}
+
+// ---- The pass ---------------------------------------------------------------------
+
+class PassTest : public ::testing::Test {
+protected:
+    PassTest() { view.markerVisible = false; } // only the path is recorded
+
+    std::optional<PassError> draw(const Script& script, PassFlags flags = {})
+    {
+        return pass.neuZeichnen(canvas, view, script, flags, r);
+    }
+    std::optional<PassError> drawLine(const std::string& command, PassFlags flags = {})
+    {
+        return draw({"N000 G91", "N001 " + command}, flags);
+    }
+
+    RecordingCanvas canvas;
+    ViewState view;
+    Readouts r;
+    PreviewPass pass;
+};
+
+TEST_F(PassTest, EmptyListDrawsBackgroundAndMarkerOnly)
+{
+    view.markerVisible = true;
+    view.outlineHidden = false;
+    r.zPosmm = "-3";
+    EXPECT_FALSE(draw({}));
+    EXPECT_TRUE(pass.expandedList().empty());
+    EXPECT_EQ(canvas.calls.front().op, Op::RestoreCopy);
+    // Marker and outline at the start and again at the end.
+    EXPECT_EQ(ofOp(canvas, Op::Ellipse).size(), 4u);
+    EXPECT_EQ(canvas.lines().size(), 2u * (2 + 4));
+    EXPECT_EQ(r.xPos, 25);
+    EXPECT_EQ(r.yPos, 25);
+    EXPECT_EQ(r.zPosmm, "-3");
+}
+
+TEST_F(PassTest, StraightMoveFromZeroPoint)
+{
+    ASSERT_FALSE(drawLine("G01  X10  Y5  Z0"));
+    const auto lines = canvas.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(std::vector<int>({lines[0].x1, lines[0].y1, lines[0].x2, lines[0].y2}),
+              std::vector<int>({25, 25, 75, 0}));
+    EXPECT_EQ(lines[0].pen, colors::kBlack);
+    EXPECT_EQ(lines[0].width, 3);
+    EXPECT_EQ(r.xPos, 75);
+    EXPECT_EQ(r.yPos, 0);
+    EXPECT_EQ(canvas.penX(), 75);
+    EXPECT_EQ(canvas.penY(), 0);
+    EXPECT_EQ(r.zPosmm, "0");
+}
+
+TEST_F(PassTest, InfeedOnlyCountsInTheDepthReadout)
+{
+    ASSERT_FALSE(draw({"N000 G91", "N001 G01  X0  Y0  Z-2", "N002 G01  X0  Y0  Z-0,5"}));
+    EXPECT_TRUE(canvas.lines().empty());
+    EXPECT_EQ(r.xPos, 25);
+    EXPECT_EQ(r.yPos, 25);
+    EXPECT_EQ(r.zPosmm, "-2,5");
+    // Every pass starts the sum at 0.
+    ASSERT_FALSE(drawLine("G01  X0  Y0  Z-2"));
+    EXPECT_EQ(r.zPosmm, "-2");
+}
+
+TEST_F(PassTest, EachMoveIsRoundedOnItsOwn)
+{
+    view.zoom = 2;
+    Script script{"N000 G91"};
+    for (int i = 1; i <= 10; ++i)
+        script.push_back("N" + std::string(i < 10 ? "00" : "0") + std::to_string(i) +
+                         " G01  X0,1  Y0  Z0");
+    ASSERT_FALSE(draw(script));
+    EXPECT_EQ(r.xPos, 10);
+    EXPECT_EQ(r.yPos, 10);
+    for (const Call& c : canvas.lines())
+        EXPECT_EQ(c.x2, 10);
+    // 0,3 mm at zoom 5 is 1,5 px: halves go to the even neighbour, move by move.
+    view.zoom = 5;
+    ASSERT_FALSE(draw({"N000 G91", "N001 G01  X0,3  Y0  Z0", "N002 G01  X0,3  Y0  Z0",
+                       "N003 G01  X0,3  Y0  Z0"}));
+    std::vector<int> ends;
+    for (const Call& c : canvas.lines())
+        ends.push_back(c.x2);
+    EXPECT_EQ(std::vector<int>(ends.end() - 3, ends.end()), std::vector<int>({26, 28, 30}));
+}
+
+TEST_F(PassTest, ClockwiseQuarterStepsPixelByPixel)
+{
+    ASSERT_FALSE(drawLine("G02  R10  AW0  EW90"));
+    const auto lines = canvas.lines();
+    ASSERT_EQ(lines.size(), 50u);
+    EXPECT_EQ(lines.front().x1, 25);
+    EXPECT_EQ(lines.front().y1, 25);
+    EXPECT_EQ(lines.front().x2, 26); // first step along the tangent, nothing fallen yet
+    EXPECT_EQ(lines.front().y2, 25);
+    EXPECT_EQ(lines.back().x2, 75);
+    EXPECT_EQ(lines.back().y2, 75);
+    EXPECT_EQ(r.xPos, 75);
+    EXPECT_EQ(r.yPos, 75);
+    for (std::size_t i = 1; i < lines.size(); ++i) { // a connected chain, each step one pixel along
+        EXPECT_EQ(lines[i].x1, lines[i - 1].x2);
+        EXPECT_EQ(lines[i].x2 - lines[i].x1, 1);
+        EXPECT_GE(lines[i].y2, lines[i].y1);
+    }
+}
+
+TEST_F(PassTest, ArcStartingMidQuarterContinuesFromThePen)
+{
+    // 45 to 180 degrees: the skipped steps of quarter 0 are taken as where the pen stands.
+    ASSERT_FALSE(drawLine("G02  R10  AW45  EW180"));
+    const auto lines = canvas.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().x1, 25);
+    EXPECT_EQ(lines.front().y1, 25);
+    EXPECT_LE(std::abs(lines.front().x2 - 25) + std::abs(lines.front().y2 - 25), 2);
+    // From 45 degrees round to 6 o'clock: R sin 45 left, R(1 + cos 45) down.
+    EXPECT_NEAR(r.xPos - 25, -50 * std::sqrt(0.5), 1.0);
+    EXPECT_NEAR(r.yPos - 25, 50 * (1 + std::sqrt(0.5)), 1.0);
+}
+
+TEST_F(PassTest, ArcsThatDrawNothing)
+{
+    const char* const lines[] = {
+        "G02  R10  AW270  EW90", // would cross 12 o'clock
+        "G03  R10  AW0  EW90",   // counter-clockwise from 0 (mirrored to 360)
+        "G02  R0,1  AW0  EW90",  // below a pixel at zoom 2
+    };
+    view.zoom = 2;
+    for (const char* line : lines) {
+        canvas.calls.clear();
+        ASSERT_FALSE(drawLine(line)) << line;
+        EXPECT_TRUE(canvas.lines().empty()) << line;
+        EXPECT_EQ(r.xPos, 10) << line;
+        EXPECT_EQ(r.yPos, 10) << line;
+    }
+}
+
+TEST_F(PassTest, CounterClockwiseEndAtZeroOr360IsTheSameQuarter)
+{
+    ASSERT_FALSE(drawLine("G03  R10  AW90  EW0"));
+    const auto endZero = canvas.lines();
+    const long long x0 = r.xPos, y0 = r.yPos;
+    canvas.calls.clear();
+    ASSERT_FALSE(drawLine("G03  R10  AW90  EW360"));
+    const auto end360 = canvas.lines();
+    ASSERT_EQ(endZero.size(), 50u);
+    ASSERT_EQ(end360.size(), endZero.size());
+    for (std::size_t i = 0; i < endZero.size(); ++i) {
+        EXPECT_EQ(end360[i].x2, endZero[i].x2);
+        EXPECT_EQ(end360[i].y2, endZero[i].y2);
+    }
+    // From 3 o'clock up to 12 o'clock: left and up.
+    EXPECT_EQ(x0, 25 - 50);
+    EXPECT_EQ(y0, 25 - 50);
+    EXPECT_EQ(r.xPos, x0);
+    EXPECT_EQ(r.yPos, y0);
+}
+
+TEST_F(PassTest, RapidMoveIsThinRedXThenY)
+{
+    ASSERT_FALSE(draw({"N000 G91", "N001 G00  X2  Y-3  Z5", "N002 G01  X1  Y0  Z0"}));
+    const auto lines = canvas.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(std::vector<int>({lines[0].x1, lines[0].y1, lines[0].x2, lines[0].y2}),
+              std::vector<int>({25, 25, 35, 25}));
+    EXPECT_EQ(std::vector<int>({lines[1].x1, lines[1].y1, lines[1].x2, lines[1].y2}),
+              std::vector<int>({35, 25, 35, 40}));
+    for (int i : {0, 1}) {
+        EXPECT_EQ(lines[i].pen, colors::kRed);
+        EXPECT_EQ(lines[i].width, 1);
+    }
+    EXPECT_EQ(lines[2].pen, colors::kBlack); // width and colour come back
+    EXPECT_EQ(lines[2].width, 3);
+    EXPECT_EQ(r.zPosmm, "0"); // a rapid's Z is no infeed
+}
+
+TEST_F(PassTest, ToolWidthAndColours)
+{
+    const Script script{"N000 G91", "N001 G01  X1  Y0  Z0", "N002 G00  X1  Y0  Z1",
+                        "N003 G02  R1  AW0  EW90", "N004 G03  R1  AW90  EW0"};
+    struct Case {
+        int fraeser, zoom;
+        PassFlags flags;
+        int cutWidth;
+        Rgb cut;
+    };
+    PassFlags yellow;
+    yellow.einfaerben = true;
+    const Case cases[] = {
+        {4, 10, {}, 40, colors::kBlack},
+        {0, 10, {}, 3, colors::kBlack},
+        {0, 5, yellow, 3, colors::kYellow},
+    };
+    for (const Case& c : cases) {
+        view.fraeser = c.fraeser;
+        view.zoom = c.zoom;
+        canvas.calls.clear();
+        ASSERT_FALSE(draw(script, c.flags));
+        int cuts = 0;
+        for (const Call& line : canvas.lines()) {
+            if (line.pen == colors::kRed) {
+                EXPECT_EQ(line.width, 1);
+                continue;
+            }
+            ++cuts;
+            EXPECT_EQ(line.width, c.cutWidth);
+            EXPECT_EQ(line.pen, c.cut);
+        }
+        EXPECT_EQ(cuts, 1 + 2 * c.zoom);
+    }
+}
+
+TEST_F(PassTest, FindeElementHighlightsTheSoughtLine)
+{
+    const Script script{"N000 G91", "N001 G01  X1  Y0  Z0", "N002 G00  X1  Y0  Z0",
+                        "N003 G01  X1  Y0  Z0"};
+    const auto colours = [&](int find) {
+        canvas.calls.clear();
+        PassFlags flags;
+        flags.findeElement = find;
+        EXPECT_FALSE(draw(script, flags));
+        std::vector<Rgb> out;
+        for (const Call& c : canvas.lines())
+            out.push_back(c.pen);
+        return out;
+    };
+    using namespace colors;
+    EXPECT_EQ(colours(-1), (std::vector<Rgb>{kBlack, kRed, kRed, kBlack}));
+    EXPECT_EQ(colours(1), (std::vector<Rgb>{kLime, kRed, kRed, kBlack}));
+    EXPECT_EQ(colours(2), (std::vector<Rgb>{kBlack, kLime, kLime, kBlack}));
+    EXPECT_EQ(colours(3), (std::vector<Rgb>{kBlack, kRed, kRed, kLime}));
+}
+
+TEST_F(PassTest, FindeElementOnATextColoursAllItsStrokes)
+{
+    PassFlags flags;
+    flags.findeElement = 1;
+    ASSERT_FALSE(draw({"N000 G91", "N001 GT0 H10 Z1 A2 \"AB\"", "N002 G01  X1  Y0  Z0"}, flags));
+    const auto lines = canvas.lines();
+    ASSERT_GT(lines.size(), 3u);
+    int lime = 0;
+    int red = 0;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].pen == colors::kRed) {
+            ++red;
+            EXPECT_EQ(lines[i].width, 1);
+        } else {
+            ++lime;
+            EXPECT_EQ(lines[i].pen, colors::kLime);
+        }
+    }
+    EXPECT_GT(lime, 0);
+    EXPECT_GT(red, 0); // the jump from A to B
+    EXPECT_EQ(lines.back().pen, colors::kBlack);
+}
+
+TEST_F(PassTest, LetteredCopiesInALoopShiftTheHighlight)
+{
+    // The text in the loop's range is lettered twice more, and each copy adds a
+    // start marker beginning with "N": the script line after the loop is found two
+    // lines later than its index.
+    const Script script{"N000 G91", "N001 GT0 H10 Z1 A2 \"I\"", "N002 L00 A N001  B N001  W2",
+                        "N003 G01  X1  Y0  Z0", "N004 G01  X0  Y1  Z0", "N005 G01  X0  Y0  Z0"};
+    PassFlags flags;
+    flags.findeElement = 3;
+    ASSERT_FALSE(draw(script, flags));
+    auto lines = canvas.lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_NE(lines[lines.size() - 3].pen, colors::kLime); // N003 itself is not lit
+    flags.findeElement = 5;
+    canvas.calls.clear();
+    ASSERT_FALSE(draw(script, flags));
+    lines = canvas.lines();
+    EXPECT_EQ(lines[lines.size() - 3].pen, colors::kLime); // N003 lit for line 5
+    EXPECT_EQ(lines[lines.size() - 2].pen, colors::kBlack);
+}
+
+TEST_F(PassTest, SingleLinePassDrawsOnlyThatLineFromTheReadouts)
+{
+    const Script script{"N000 G91", "N001 G01  X1  Y0  Z0", "N002 G01  X10  Y0  Z0",
+                        "N003 G01  X0  Y0  Z-1"};
+    PassFlags yellow;
+    yellow.einfaerben = true;
+    ASSERT_FALSE(draw(script, yellow));
+    canvas.calls.clear();
+    r.xPos = 100;
+    r.yPos = 90;
+    PassFlags job;
+    job.fraesVorgang = true;
+    job.zeile = 3;
+    ASSERT_FALSE(draw(script, job));
+    EXPECT_TRUE(ofOp(canvas, Op::RestoreCopy).empty()); // the picture stays
+    const auto lines = canvas.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(std::vector<int>({lines[0].x1, lines[0].y1, lines[0].x2, lines[0].y2}),
+              std::vector<int>({100, 90, 150, 90}));
+    EXPECT_EQ(lines[0].pen, colors::kBlack);
+    EXPECT_EQ(r.xPos, 150);
+    EXPECT_EQ(canvas.penX(), 150);
+    EXPECT_EQ(r.zPosmm, "0");
+    // The next line, an infeed: the depth read-out shows this line's infeed.
+    job.zeile = 4;
+    ASSERT_FALSE(draw(script, job));
+    EXPECT_EQ(r.zPosmm, "-1");
+    EXPECT_EQ(r.xPos, 150);
+}
+
+TEST_F(PassTest, ConversionErrorStopsAtItsLineAndKeepsWhatWasDrawn)
+{
+    r.zPosmm = "7";
+    const auto error = draw({"N000 G91", "N001 G01  X10  Y0  Z0", "N002 G01  X1.5  Y0  Z0",
+                             "N003 G01  X10  Y0  Z0"});
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, PassError::Kind::Conversion);
+    EXPECT_EQ(error->lineIndex, 2);
+    EXPECT_EQ(error->lineText, "N002 G01  X1.5  Y0  Z0");
+    EXPECT_EQ(error->badText, "1.5");
+    EXPECT_NE(error->message.find("1.5"), std::string::npos);
+    const auto lines = canvas.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].x2, 75);
+    EXPECT_EQ(r.xPos, 75);
+    EXPECT_EQ(r.zPosmm, "0");
+    // The arc's angles are integers: "90,5" stops it too, before any step.
+    canvas.calls.clear();
+    const auto arcError = drawLine("G02  R10  AW0  EW90,5");
+    ASSERT_TRUE(arcError);
+    EXPECT_EQ(arcError->badText, "90,5");
+    EXPECT_TRUE(canvas.lines().empty());
+}
+
+TEST_F(PassTest, WorkpieceSizeErrorStopsThePass)
+{
+    view.outlineHidden = false;
+    view.workpieceLength = "x";
+    const auto error = drawLine("G01  X10  Y0  Z0");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, PassError::Kind::Conversion);
+    EXPECT_EQ(error->lineIndex, -1);
+    EXPECT_EQ(error->badText, "x");
+    EXPECT_TRUE(canvas.lines().empty());
+}
+
+TEST_F(PassTest, ExpansionErrorDrawsNothing)
+{
+    ASSERT_FALSE(drawLine("G01  X10  Y0  Z0"));
+    ASSERT_FALSE(pass.expandedList().empty());
+    canvas.calls.clear();
+    const auto error = draw({"N000 G91", "N001 G01  X10  Y0  Z0", "N002 L00 A N001  B N009  W2"});
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, PassError::Kind::Expansion);
+    EXPECT_FALSE(error->message.empty());
+    EXPECT_TRUE(canvas.calls.empty());
+    EXPECT_TRUE(pass.expandedList().empty()); // no stale list for a job to run
+}
+
+TEST_F(PassTest, ExpandedListFollowsEveryChangeOfTheScript)
+{
+    Script script{"N000 G91", "N001 G01  X10  Y0  Z0", "N002 L00 A N001  B N001  W2"};
+    ASSERT_FALSE(draw(script));
+    EXPECT_EQ(pass.expandedList().size(), 6u);
+    EXPECT_EQ(r.xPos, 25 + 3 * 50);
+    script[1] = "N001 G01  X1  Y0  Z0"; // same length, one character changed
+    ASSERT_FALSE(draw(script));
+    EXPECT_EQ(pass.expandedList()[3], "Q001 G01  X1  Y0  Z0");
+    EXPECT_EQ(r.xPos, 25 + 3 * 5);
+    script.pop_back();
+    ASSERT_FALSE(draw(script));
+    EXPECT_EQ(pass.expandedList(), script);
+}
+
+} // namespace
+} // namespace tarvelo
