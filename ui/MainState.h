@@ -34,11 +34,11 @@ struct MainState {
     std::string Ver = "2.4b";
 };
 
-// The hidden working lists of the main window.
+// The hidden working lists of the main window. The expanded script lives in
+// the preview pass, which keeps it while the script is unchanged (see
+// TForm1::pufferBox); the lettering generator keeps its work list to itself.
 struct WorkingLists {
-    std::vector<std::string> ListBox2;  // move buffer of one line
-    std::vector<std::string> pufferBox; // the expanded script
-    std::vector<std::string> LetterBox; // output of the lettering generator
+    std::vector<std::string> ListBox2; // move buffer of one line
 };
 
 // Zero point and workpiece outline as the preview draws them. The zero-point

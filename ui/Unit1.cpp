@@ -4,6 +4,7 @@
 #include "core/numbers.h"
 #include "core/prompter.h"
 #include "core/script_line.h"
+#include "preview/preview.h"
 #include "machine/port.h"
 #include "ui/CommandButtons.h"
 #include "ui/Kurzanleitung.h"
@@ -79,17 +80,10 @@ QLabel* makeLabel(const QString& text, const QString& name, QWidget* parent)
     return label;
 }
 
-QImage blankImage(const QSize& size)
-{
-    QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    return image;
-}
-
 } // namespace
 
 TForm1::TForm1(MainWindowSeams seams, QWidget* parent)
-    : QMainWindow(parent), seams_(std::move(seams))
+    : QMainWindow(parent), seams_(std::move(seams)), canvas_(kImageWidth, kImageHeight)
 {
     ensureUiResources();
     setObjectName(QStringLiteral("Form1"));
@@ -170,7 +164,7 @@ void TForm1::makePreview(QWidget* area)
 {
     Image1_ = new PreviewImage(area);
     Image1_->setObjectName(QStringLiteral("Image1"));
-    Image1_->setImage(&picture_);
+    Image1_->setImage(&canvas_.image());
     connect(Image1_, &PreviewImage::pressed, this, &TForm1::Image1MouseDown);
     connect(Image1_, &PreviewImage::released, this, &TForm1::Image1MouseUp);
 
@@ -336,13 +330,77 @@ QToolButton* TForm1::commandButton(const QString& name) const
     return area_->findChild<QToolButton*>(name, Qt::FindDirectChildrenOnly);
 }
 
-// The preview module draws here.
-void TForm1::MachGitter() {}
-void TForm1::MachNullPunkt() {}
-void TForm1::NeuZeichnen() {}
+// ---- the preview ---------------------------------------------------------------
+
+ViewState TForm1::viewState() const
+{
+    ViewState view;
+    view.zoom = TrackBarZoom_->value();
+    view.scrollX = ScrollBarX_->value();
+    view.scrollY = ScrollBarY_->value();
+    view.zeroX = zeroPoint_.nullPunktX;
+    view.zeroY = zeroPoint_.nullPunktY;
+    view.markerVisible = zeroPoint_.nullPunktAnzeigen;
+    view.workpieceLength = zeroPoint_.werkstueckLaenge;
+    view.workpieceWidth = zeroPoint_.werkstueckBreite;
+    view.outlineHidden = zeroPoint_.werkstueckNichtAnzeigen;
+    view.fraeser = state_.Fraeser;
+    return view;
+}
+
+void TForm1::MachGitter()
+{
+    machGitter(canvas_, viewState());
+    showPicture();
+}
+
+void TForm1::MachNullPunkt()
+{
+    try {
+        machNullPunkt(canvas_, viewState(), readouts_);
+    } catch (const ConversionError& error) {
+        reportPreviewError(error.what());
+    }
+    showReadouts();
+    showPicture();
+}
+
+void TForm1::NeuZeichnen()
+{
+    PassFlags flags;
+    flags.fraesVorgang = state_.FraesVorgang;
+    flags.zeile = state_.Zeile;
+    flags.einfaerben = state_.Einfaerben;
+    flags.findeElement = state_.FindeElement;
+    const std::optional<PassError> error = pass_.neuZeichnen(canvas_, viewState(), scriptLines(), flags, readouts_);
+    showReadouts();
+    showPicture();
+    if (error)
+        reportPreviewError(error->message);
+    else
+        lastPreviewError_.clear();
+}
+
+void TForm1::showReadouts()
+{
+    findChild<QLabel*>(QStringLiteral("XPos"))->setText(QString::number(readouts_.xPos));
+    findChild<QLabel*>(QStringLiteral("YPos"))->setText(QString::number(readouts_.yPos));
+    findChild<QLabel*>(QStringLiteral("ZPosmm"))->setText(QString::fromStdString(readouts_.zPosmm));
+}
+
+// A line that cannot be drawn is reported once: a resize or scroll that draws
+// the same script again does not raise the same box again and again.
+void TForm1::reportPreviewError(const std::string& message)
+{
+    if (message == lastPreviewError_)
+        return;
+    lastPreviewError_ = message;
+    seams_.prompter.ask(kCaption, message, PromptIcon::Error, PromptButtons::Ok);
+}
 
 void TForm1::showPicture()
 {
+    canvas_.image(); // ends the painting, so the widget shows every pixel drawn
     Image1_->update();
 }
 
@@ -416,7 +474,7 @@ void TForm1::FormShow()
     state_.FraesVorgang = false;
     state_.FindeElement = -1;
     state_.Fraeser = 0;
-    BildPuffer_ = blankImage(Image1_->size());
+    canvas_.resize(Image1_->width(), Image1_->height()); // a new BildPuffer
 
     switchOutputsOff();
 
@@ -485,8 +543,7 @@ void TForm1::resizeEvent(QResizeEvent* event)
     if (width() < kDesignWidth || height() < kDesignHeight)
         return;
     layoutControls();
-    picture_ = blankImage(Image1_->size());
-    BildPuffer_ = blankImage(Image1_->size());
+    canvas_.resize(Image1_->width(), Image1_->height());
     Image1_->update();
     if (!state_.keineAnpassung) {
         MachGitter();
@@ -664,7 +721,7 @@ void TForm1::closeEvent(QCloseEvent* event)
     state_.keineAnpassung = true;
     Timer1_.stop();
     toolbar_->hide();
-    BildPuffer_ = QImage();
+    canvas_.dropCopy(); // BildPuffer released
     event->accept();
 }
 

@@ -4,7 +4,9 @@
 // the floating toolbar, help and About windows.
 #include "core/machine_settings.h"
 #include "core/script_file.h"
+#include "preview/preview.h"
 #include "ui/MainState.h"
+#include "ui/qimage_canvas.h"
 
 #include <QCursor>
 #include <QImage>
@@ -59,8 +61,14 @@ public:
     const std::string& iniPath() const { return seams_.iniPath; }
 
     // The background copy and the picture the preview shows, both the size of Image1.
-    QImage& BildPuffer() { return BildPuffer_; }
-    QImage& picture() { return picture_; }
+    const QImage& BildPuffer() const { return canvas_.keptCopy(); }
+    const QImage& picture() { return canvas_.image(); }
+    // The expanded script of the last preview pass, which the job runs.
+    const std::vector<std::string>& pufferBox() const { return pass_.expandedList(); }
+    // The read-outs XPos, YPos and ZPosmm as the last drawing left them.
+    const Readouts& readouts() const { return readouts_; }
+    // The view as the controls and the zero-point and workpiece values stand now.
+    ViewState viewState() const;
     // Shows the picture again after it was drawn into.
     void showPicture();
 
@@ -124,6 +132,8 @@ private:
     void switchOutputsOff();
     void layoutControls();
     void writeWindowState();
+    void showReadouts();
+    void reportPreviewError(const std::string& message);
 
     void TrackBarZoomChange(int zoom);
     void ColorButton1Click();
@@ -141,8 +151,10 @@ private:
     TextEncoding scriptEncoding_ = TextEncoding::Windows1252;
     std::function<bool()> save_;
 
-    QImage BildPuffer_;
-    QImage picture_;
+    QImageCanvas canvas_;
+    PreviewPass pass_;
+    Readouts readouts_;
+    std::string lastPreviewError_; // the last error shown, so a resize does not repeat it
     QCursor handA_;
     QCursor handB_;
     QTimer Timer1_;

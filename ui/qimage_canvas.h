@@ -19,6 +19,9 @@ public:
     void resize(int width, int height);
     // The picture as drawn so far (ends the current painting).
     const QImage& image();
+    // The kept background copy (null until keepCopy, and after dropCopy).
+    const QImage& keptCopy() const { return kept_; }
+    void dropCopy() { kept_ = QImage(); }
 
     int width() const override { return image_.width(); }
     int height() const override { return image_.height(); }

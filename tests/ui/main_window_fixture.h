@@ -34,12 +34,13 @@ public:
     std::optional<std::string> failure;
 };
 
+// Counts the drawing steps and still draws, so the picture is the real one.
 class CountingForm final : public TForm1 {
 public:
     using TForm1::TForm1;
-    void MachGitter() override { ++gitter; }
-    void MachNullPunkt() override { ++nullPunkt; }
-    void NeuZeichnen() override { ++neuZeichnen; }
+    void MachGitter() override { ++gitter; TForm1::MachGitter(); }
+    void MachNullPunkt() override { ++nullPunkt; TForm1::MachNullPunkt(); }
+    void NeuZeichnen() override { ++neuZeichnen; TForm1::NeuZeichnen(); }
     void resetCounts() { gitter = nullPunkt = neuZeichnen = 0; }
 
     int gitter = 0;

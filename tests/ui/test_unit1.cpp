@@ -179,9 +179,9 @@ TEST_F(MainWindowTest, PortFailureAtStartIsReportedNotFatal)
 
 TEST_F(MainWindowTest, CommandLineFileIsLoadedOrReported)
 {
-    writeFile("gut.cnc", "N000 G91\r\nN001 G01 X10 Y0\r\n");
+    writeFile("gut.cnc", "N000 G91\r\nN001 G01  X10  Y0  Z0\r\n");
     auto loaded = start(dir.filePath("gut.cnc").toStdString());
-    EXPECT_EQ(listLines(*loaded), (std::vector<std::string>{"N000 G91", "N001 G01 X10 Y0"}));
+    EXPECT_EQ(listLines(*loaded), (std::vector<std::string>{"N000 G91", "N001 G01  X10  Y0  Z0"}));
     EXPECT_EQ(loaded->state().DateiName, dir.filePath("gut.cnc").toStdString());
     EXPECT_TRUE(prompter.messages.empty());
 

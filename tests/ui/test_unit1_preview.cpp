@@ -1,0 +1,84 @@
+// The preview inside the main window: what the window draws and shows at start,
+// on zoom, scroll and tool changes, and how a line that cannot be drawn is told.
+#include "main_window_fixture.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+namespace tarvelo::testing {
+namespace {
+
+QString label(TForm1& window, const char* name)
+{
+    return window.findChild<QLabel*>(QString::fromLatin1(name))->text();
+}
+
+class MainWindowPreviewTest : public MainWindowTest {
+protected:
+    std::unique_ptr<CountingForm> startWith(const QByteArray& script)
+    {
+        writeFile("programm.cnc", script);
+        return start(dir.filePath("programm.cnc").toStdString());
+    }
+};
+
+TEST_F(MainWindowPreviewTest, StartDrawsThePathAndShowsWhereItEnds)
+{
+    // Zero point 5/5 at zoom 5 is pixel (25, 25); X10 Y5 ends 50 right, 25 up.
+    auto window = startWith("N000 G91\r\nN001 G01  X10  Y5  Z0\r\nN002 G01  X0  Y0  Z-2\r\n");
+    EXPECT_EQ(label(*window, "XPos"), "75");
+    EXPECT_EQ(label(*window, "YPos"), "0");
+    EXPECT_EQ(label(*window, "ZPosmm"), "-2");
+    EXPECT_EQ(window->pufferBox().size(), 3u);
+
+    const QImage& picture = window->picture();
+    EXPECT_EQ(picture.pixel(51, 12), qRgb(0, 0, 0)) << "a point on the cutting move";
+    EXPECT_EQ(window->BildPuffer().pixel(51, 12), qRgb(255, 255, 255)) << "the background has no path";
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_F(MainWindowPreviewTest, ZoomScrollAndToolRedrawWithTheNewView)
+{
+    auto window = startWith("N000 G91\r\nN001 G01  X10  Y0  Z0\r\n");
+    window->TrackBarZoom()->setValue(10);
+    EXPECT_EQ(label(*window, "XPos"), "150"); // 10 * 5 + 10 * 10
+    EXPECT_EQ(label(*window, "YPos"), "50");
+
+    window->ScrollBarX()->setValue(3);
+    EXPECT_EQ(label(*window, "XPos"), "120");
+
+    // Tool D=4mm at zoom 10: the cut is 40 pixels wide around its centre line.
+    window->menuWerkzeug()->actions().at(3)->trigger();
+    ASSERT_EQ(window->state().Fraeser, 4);
+    EXPECT_EQ(window->picture().pixel(101, 50 + 18), qRgb(0, 0, 0));
+    EXPECT_EQ(window->picture().pixel(101, 50 + 23), qRgb(255, 255, 255));
+}
+
+TEST_F(MainWindowPreviewTest, UnreadableLineIsToldOnceWithItsText)
+{
+    auto window = startWith("N000 G91\r\nN001 G01  X10  Y0  Z0\r\nN002 G01  X1.5  Y0  Z0\r\n");
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_NE(prompter.messages[0].text.find("1.5"), std::string::npos);
+    EXPECT_EQ(label(*window, "XPos"), "75") << "what was drawn before the line stays";
+
+    // Redrawing the same script (a resize, a scroll) does not raise the box again.
+    window->resize(window->width(), window->height() + 40);
+    window->ScrollBarY()->setValue(1);
+    EXPECT_EQ(prompter.messages.size(), 1u);
+}
+
+TEST_F(MainWindowPreviewTest, ExpansionErrorDrawsNoPathAndIsTold)
+{
+    auto window = startWith("N000 G91\r\nN001 L00 A N005  B N007  W2\r\n");
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_TRUE(window->pufferBox().empty());
+    EXPECT_EQ(label(*window, "XPos"), "25");
+}
+
+} // namespace
+} // namespace tarvelo::testing
