@@ -1,6 +1,8 @@
 #pragma once
 // Runs tarvelo-cli as a child process and collects its exit status and output.
 #include <array>
+#include <fstream>
+#include <sstream>
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
@@ -14,6 +16,15 @@ struct CliResult {
     std::string out; // stdout
     std::string err; // stderr
 };
+
+// A whole file, bytes as they are (golden files).
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 inline std::string dataPath(const std::string& name) { return std::string(TARVELO_TEST_DATA) + "/" + name; }
 

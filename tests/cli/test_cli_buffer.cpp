@@ -9,14 +9,6 @@
 namespace tarvelo::test {
 namespace {
 
-std::string fileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
 std::string withTravelIni(const std::string& script)
@@ -31,7 +23,7 @@ TEST(CliBuffer, OneBufferLinePerExpandedLine)
     const CliResult r = runCli(withTravelIni("buffer_job.cnc"));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, fileText(dataPath("buffer_job.expected")));
+    EXPECT_EQ(r.out, readFile(dataPath("buffer_job.expected")));
 }
 
 TEST(CliBuffer, FailingLineStopsWithItsNumber)

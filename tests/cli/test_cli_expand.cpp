@@ -9,14 +9,6 @@
 namespace tarvelo::test {
 namespace {
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(CliExpand, LoopAndTextMatchTheGoldenList)
 {
     // Windows-1252 with CR LF in, UTF-8 with LF out; the text inside the loop's
