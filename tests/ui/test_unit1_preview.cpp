@@ -3,6 +3,7 @@
 #include "main_window_fixture.h"
 
 #include <QLabel>
+#include <QProcess>
 #include <QMenu>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -78,6 +79,43 @@ TEST_F(MainWindowPreviewTest, ExpansionErrorDrawsNoPathAndIsTold)
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_TRUE(window->pufferBox().empty());
     EXPECT_EQ(label(*window, "XPos"), "25");
+}
+
+} // namespace
+} // namespace tarvelo::testing
+
+namespace tarvelo::testing {
+namespace {
+
+// The window and tarvelo-cli render share the drawing code; for the same script
+// and view they must give the same pixels.
+TEST_F(MainWindowPreviewTest, CliRenderDrawsWhatTheWindowShows)
+{
+    writeFile("tarvelo.ini", "[NullPunkt]\r\nX=12\r\nY=30\r\nChecked=1\r\n");
+    auto window = startWith("N000 G91\r\nN001 G00  X4  Y2  Z2\r\nN002 G01  X20  Y-6  Z0\r\n"
+                            "N003 G02  R5  AW0  EW180\r\nN004 GT0 H6 Z1 A1 \"Ab9\"\r\n"
+                            "N005 L00 A N002  B N003  W2\r\n");
+    window->TrackBarZoom()->setValue(4);
+    window->ScrollBarX()->setValue(-3);
+    window->menuWerkzeug()->actions().at(2)->trigger(); // D=2mm
+    ASSERT_TRUE(prompter.messages.empty());
+
+    const QString png = dir.filePath("cli.png");
+    QProcess cli;
+    cli.start(QStringLiteral(TARVELO_CLI),
+              {QStringLiteral("render"), dir.filePath("programm.cnc"), QStringLiteral("-o"), png,
+               QStringLiteral("--ini"), QString::fromStdString(iniPath()), QStringLiteral("--zoom"),
+               QStringLiteral("4"), QStringLiteral("--scroll"), QStringLiteral("-3,0"),
+               QStringLiteral("--tool"), QStringLiteral("2")});
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+
+    const QImage rendered(png);
+    const QImage shown = window->picture().convertToFormat(rendered.format());
+    ASSERT_EQ(rendered.size(), shown.size());
+    EXPECT_TRUE(rendered == shown);
+    const QString readouts = QString::fromUtf8(cli.readAllStandardOutput()).trimmed();
+    EXPECT_EQ(readouts, label(*window, "XPos") + " " + label(*window, "YPos") + " " + label(*window, "ZPosmm"));
 }
 
 } // namespace
