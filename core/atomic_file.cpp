@@ -157,7 +157,9 @@ std::string quotedFileName(const std::string& path)
 
 std::string readWholeFile(const std::string& path)
 {
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK so that naming a pipe does not hang the program in open();
+    // only plain files are read at all.
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0)
         throwReadError(path, errno);
     struct stat info {};
@@ -165,6 +167,19 @@ std::string readWholeFile(const std::string& path)
         throwReadError(path, errno);
     if (S_ISDIR(info.st_mode))
         throwReadError(path, EISDIR);
+    if (!S_ISREG(info.st_mode))
+        throw FileError(path, "Die Datei " + quotedFileName(path) +
+                                  " konnte nicht gelesen werden: sie ist keine gew\xC3\xB6hnliche Datei "
+                                  "(ein Ger\xC3\xA4t oder eine Pipe). Bitte eine Programm- oder "
+                                  "Einstellungsdatei w\xC3\xA4hlen.");
+    const auto tooLarge = [&path] {
+        return FileError(path, "Die Datei " + quotedFileName(path) + " ist mit mehr als " +
+                                   std::to_string(kMaxReadBytes / (1024 * 1024)) +
+                                   " MiB zu gro\xC3\x9F f\xC3\xBCr ein Programm oder eine "
+                                   "Einstellungsdatei. Bitte die richtige Datei w\xC3\xA4hlen.");
+    };
+    if (static_cast<unsigned long long>(info.st_size) > kMaxReadBytes)
+        throw tooLarge();
 
     std::string bytes;
     char buffer[65536];
@@ -178,6 +193,8 @@ std::string readWholeFile(const std::string& path)
         if (got == 0)
             return bytes;
         bytes.append(buffer, static_cast<std::size_t>(got));
+        if (bytes.size() > kMaxReadBytes) // the file grew while it was read
+            throw tooLarge();
     }
 }
 
@@ -188,6 +205,10 @@ void writeFileAtomically(const std::string& path, std::string_view bytes)
     const bool existed = ::stat(target.c_str(), &old) == 0;
     if (existed && S_ISDIR(old.st_mode))
         throwWriteError(path, EISDIR);
+    // The rename below needs only the folder's permission; a file the user has
+    // write-protected must be refused as a plain overwrite would be.
+    if (existed && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        throwWriteError(path, errno);
 
     const std::string folder = folderOf(target);
     std::string temporary = folder + "/." + nameOf(target) + ".XXXXXX";

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -7,7 +8,10 @@ namespace tarvelo {
 // Whole-file reading and writing. writeFileAtomically writes a temporary file
 // beside the target, flushes it to disk and renames it over the target, so a
 // failed or interrupted write never destroys the previous file. Both throw
-// FileError.
+// FileError. Only plain files up to kMaxReadBytes are read: a device, a pipe or
+// a huge file named by mistake is refused instead of hanging or eating memory
+// (a script of 1000 lines and a settings file are far smaller).
+inline constexpr std::size_t kMaxReadBytes = 16u * 1024u * 1024u;
 std::string readWholeFile(const std::string& path);
 void writeFileAtomically(const std::string& path, std::string_view bytes);
 

@@ -255,6 +255,14 @@ TEST_F(ScriptFileOnDisk, SaveRefusesAMissingFolderAFolderAndAReadOnlyFolder)
     fs::permissions(dir_, fs::perms::owner_all);
     EXPECT_EQ(get(file), "alt\r\n");
     EXPECT_EQ(entries(), (std::vector<std::string>{"job.cnc", "ordner.cnc"}));
+
+    // A write-protected file in a writable folder is refused too, not replaced.
+    ::chmod(file.c_str(), 0444);
+    EXPECT_NE(messageOf([&] { writeScriptFile(file, {"N000 G91"}, TextEncoding::Windows1252); })
+                  .find("keine Berechtigung"),
+              std::string::npos);
+    EXPECT_EQ(get(file), "alt\r\n");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"job.cnc", "ordner.cnc"}));
 }
 
 TEST_F(ScriptFileOnDisk, ReadRefusesWithTheFileNameAndTheReason)
@@ -284,6 +292,26 @@ TEST_F(ScriptFileOnDisk, ReadRefusesWithTheFileNameAndTheReason)
         EXPECT_NE(messageOf([&] { readScriptFile(path("geheim.cnc")); }).find("keine Berechtigung"),
                   std::string::npos);
     }
+}
+
+// A device, a pipe without a writer or a huge file named by mistake must be
+// refused at once: neither hang the start nor fill the memory.
+TEST_F(ScriptFileOnDisk, ReadRefusesDevicesPipesAndHugeFiles)
+{
+    EXPECT_NE(messageOf([&] { readScriptFile("/dev/zero"); }).find("keine gew\xC3\xB6hnliche Datei"),
+              std::string::npos);
+    ASSERT_EQ(::mkfifo(path("pipe.cnc").c_str(), 0600), 0);
+    EXPECT_NE(messageOf([&] { readScriptFile(path("pipe.cnc")); }).find("keine gew\xC3\xB6hnliche Datei"),
+              std::string::npos);
+
+    {
+        std::ofstream big(path("gross.cnc"), std::ios::binary);
+        big.seekp(static_cast<std::streamoff>(kMaxReadBytes)); // sparse: costs no disk space
+        big.put('\n');
+    }
+    const std::string message = messageOf([&] { readScriptFile(path("gross.cnc")); });
+    EXPECT_NE(message.find("zu gro\xC3\x9F"), std::string::npos) << message;
+    EXPECT_NE(message.find(path("gross.cnc")), std::string::npos) << message;
 }
 
 TEST_F(ScriptFileOnDisk, ReadAcceptsAThousandLinesAndRefusesMore)
