@@ -4,6 +4,7 @@
 #include "core/numbers.h"
 #include "core/script_line.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -78,22 +79,37 @@ std::string countLine(std::string_view prefix, long long count)
 // long long can overflow), and C++ integer division truncates toward zero.
 __extension__ typedef __int128 Wide;
 
+// The smallest whole number at or above a / b, for a >= 0 and b > 0.
+Wide ceilDivide(Wide a, Wide b)
+{
+    return (a + b - 1) / b;
+}
+
 void addStaircase(long long nx, long long ny, std::vector<std::string>& buffer)
 {
     const std::string_view yPrefix = ny < 0 ? "Y-" : "Y";
     const Wide n = ny < 0 ? -static_cast<Wide>(ny) : static_cast<Wide>(ny);
+    const Wide xPulses = nx < 0 ? -static_cast<Wide>(nx) : static_cast<Wide>(nx);
+    // Every group but the last sends at least one X pulse, and each holds at
+    // least one Y pulse: at most min(n, |Nx|) groups of two lines.
+    if (2 * std::min(n, xPulses) > kMaxStaircaseLines)
+        throw JobPreparationError(
+            "Die gerade Bewegung um " + std::to_string(nx) + " Impulse in X und " + std::to_string(ny) +
+            " Impulse in Y ist zu lang: sie erg\xC3\xA4" "be mehr als " + std::to_string(kMaxStaircaseLines) +
+            " Fahrbefehle. Bitte die Zeile pr\xC3\xBC" "fen und die Strecke in k\xC3\xBCrzere Bewegungen teilen.");
     Wide e = 0; // X pulses sent so far, signed
     Wide m = 0; // Y pulses sent so far
-    for (Wide q = 1; q <= n; ++q) {
-        const Wide scaled = static_cast<Wide>(nx) * q; // p = scaled / n
-        const Wide gap = scaled - e * n;               // (p - e) * n
-        if (gap >= n || gap <= -n) {
-            const Wide truncated = scaled / n;
-            buffer.push_back(countLine(yPrefix, static_cast<long long>(q - m)));
-            buffer.push_back(countLine("X", static_cast<long long>(truncated - e)));
-            e = truncated;
-            m = q;
-        }
+    while (m < n) {
+        // The next Y pulse q at which the ideal X position Nx*q/n has moved a
+        // whole pulse away from e: Nx*q >= (e+1)*n going right, Nx*q <= (e-1)*n
+        // going left. Jumping there gives the same groups as testing every q.
+        Wide q = nx > 0 ? ceilDivide((e + 1) * n, xPulses) : ceilDivide((1 - e) * n, xPulses);
+        q = std::min(std::max(q, m + 1), n);
+        const Wide truncated = static_cast<Wide>(nx) * q / n;
+        buffer.push_back(countLine(yPrefix, static_cast<long long>(q - m)));
+        buffer.push_back(countLine("X", static_cast<long long>(truncated - e)));
+        e = truncated;
+        m = q;
     }
 }
 

@@ -25,10 +25,17 @@ public:
 // 32-bit integer, and 46340 * 46340 is the last square below 2^31.
 inline constexpr long long kMaxArcRadiusPulses = 46340;
 
+// The most buffer lines one straight move may make. A staircase makes two lines
+// for every X pulse it can send, so only a move of more than a million pulses on
+// both axes (tens of metres) reaches this: such a line comes from a mistyped or
+// hand-edited file and is refused instead of filling the memory.
+inline constexpr long long kMaxStaircaseLines = 2'000'000;
+
 // Fills buffer (after clearing it) with the moves of one line. Lines added before
 // a failing conversion stay in the buffer; the error is thrown to the caller.
 // Throws ConversionError (a field or travel setting that is no number) or
-// JobPreparationError (travel 0, arc radius over kMaxArcRadiusPulses).
+// JobPreparationError (travel 0, arc radius over kMaxArcRadiusPulses, a
+// staircase of more than kMaxStaircaseLines).
 void prepareLine(std::string_view line, const MachineSettings& settings,
                  std::vector<std::string>& buffer);
 

@@ -222,3 +222,63 @@ TEST(JobPreparation, TravelSettings)
 
 } // namespace
 } // namespace tarvelo
+
+namespace tarvelo {
+namespace {
+
+// The staircase groups as the machine's rule states them, pulse by pulse: after
+// q of the n Y pulses the ideal X position is Nx*q/n; whenever it is a whole
+// pulse or more away from what was sent, Y and then X catch up.
+Buffer staircaseByEveryPulse(long long nx, long long ny)
+{
+    Buffer buffer;
+    const long long n = std::llabs(ny);
+    long long e = 0, m = 0;
+    for (long long q = 1; q <= n; ++q) {
+        const long long scaled = nx * q;
+        if (std::llabs(scaled - e * n) >= n) {
+            buffer.push_back((ny < 0 ? "Y-" : "Y") + std::to_string(q - m));
+            buffer.push_back("X" + std::to_string(scaled / n - e));
+            e = scaled / n;
+            m = q;
+        }
+    }
+    return buffer;
+}
+
+TEST(JobPreparationStaircase, JumpingToTheNextGroupGivesTheGroupsOfEveryPulse)
+{
+    // Travel 1 mm per pulse, so the line's millimetres are its pulse counts.
+    const MachineSettings settings = travelSettings("1", "1", "1");
+    std::srand(7);
+    for (int i = 0; i < 3000; ++i) {
+        long long nx = std::rand() % 401 - 200;
+        long long ny = std::rand() % 401 - 200;
+        if (i % 10 == 0)
+            ny = (std::rand() % 2 ? 1 : -1) * (1 + std::rand() % 5000); // long, shallow or steep
+        if (nx == 0 || ny == 0)
+            continue;
+        SCOPED_TRACE("Nx " + std::to_string(nx) + ", Ny " + std::to_string(ny));
+        const std::string line = "Q001 G01  X" + std::to_string(nx) + "  Y" + std::to_string(ny) + "  Z0";
+        ASSERT_EQ(prepared(line, settings), staircaseByEveryPulse(nx, ny));
+    }
+}
+
+TEST(JobPreparationStaircase, HugeMovesAreRefusedOrStayShort)
+{
+    const MachineSettings settings = travelSettings("1", "1", "1");
+    // Few X pulses over a vast Y travel: three groups, not a trillion steps.
+    const Buffer steep = prepared("Q001 G01  X3  Y1000000000000  Z0", settings);
+    EXPECT_EQ(steep.size(), 6u);
+    EXPECT_EQ(sumOf(steep).x, 3);
+    EXPECT_EQ(sumOf(steep).y, 1000000000000);
+
+    // A million pulses on both axes still fits; more would fill the memory.
+    EXPECT_EQ(prepared("Q001 G01  X1000000  Y-1000000  Z0", settings).size(), 2000000u);
+    Buffer buffer;
+    EXPECT_THROW(prepareLine("Q001 G01  X1000001  Y1000001  Z0", settings, buffer), JobPreparationError);
+    EXPECT_TRUE(buffer.empty());
+}
+
+} // namespace
+} // namespace tarvelo
