@@ -1,17 +1,16 @@
 // Start of the program: our own options, the hand-over to a running Tarvelo,
 // the machine port and the main window.
-#include "core/ini_file.h"
 #include "core/machine_settings.h"
 #include "machine/clock.h"
-#include "machine/port_factory.h"
-#include "machine/simulator_parameters.h"
 #include "ui/MainInstance.h"
 #include "ui/MainState.h"
 #include "ui/MessageBoxPrompter.h"
+#include "ui/StartPort.h"
 #include "ui/Unit1.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 
 #include <cstdio>
 #include <optional>
@@ -80,21 +79,29 @@ int run(QApplication& app, const Options& options)
 {
     // A running Tarvelo takes the script; this start then ends without a window.
     MainInstance instance;
-    if (instance.handOverToRunningInstance(joinParameters(options.parameters)))
+    if (instance.handOverToRunningInstance(handOverText(joinParameters(options.parameters), QDir::current())))
         return 0;
     // Listen at once: the start lock is held until then, and a third start must
     // not wait for the port and the window to be made.
     if (!instance.listen())
         std::fprintf(stderr, "Tarvelo: Weitere Programmstarts können ihre Datei nicht übergeben.\n");
+    // A message box while the window is being made runs the event loop, so a
+    // later start may hand over its file before there is a window: keep it until then.
+    TForm1* receiver = nullptr;
+    QStringList early;
+    QObject::connect(&instance, &MainInstance::handOverReceived, [&receiver, &early](const QString& text) {
+        if (receiver)
+            receiver->receiveHandOver(text);
+        else
+            early << text;
+    });
 
     const std::string workDir = QCoreApplication::applicationDirPath().toStdString();
     const std::string iniPath = settingsFilePath(options.iniPath, workDir);
     MachineSettings settings;
     RealClock clock;
-    const IniFile ini(iniPath);
     std::vector<std::string> simulatorProblems;
-    const SimulatorParameters simulator = loadSimulatorParameters(ini, &simulatorProblems);
-    OpenedPort opened = openPort(portChoiceText(ini, options.port), settings, clock, simulator);
+    OpenedPort opened = openStartPort(iniPath, options.port, settings, clock, &simulatorProblems);
 
     MessageBoxPrompter prompter;
     const std::string scriptFile =
@@ -102,9 +109,10 @@ int run(QApplication& app, const Options& options)
     TForm1 window(MainWindowSeams{settings, *opened.port, prompter, iniPath, workDir, scriptFile});
     prompter.setParent(&window);
 
-    QObject::connect(&instance, &MainInstance::handOverReceived, &window, &TForm1::receiveHandOver);
-
     window.show();
+    receiver = &window;
+    for (const QString& text : early)
+        window.receiveHandOver(text);
     const std::string warning = startWarning(opened.warning, simulatorProblems);
     if (!warning.empty())
         prompter.warn("Tarvelo", warning);

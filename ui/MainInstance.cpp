@@ -95,14 +95,22 @@ QString joinParameters(const QStringList& parameters)
 
 QString handOverFileName(const QString& text)
 {
+    // At most the first 260 characters are read; the trimming comes after.
     qsizetype begin = 0;
-    qsizetype end = text.size();
+    qsizetype end = qMin<qsizetype>(text.size(), MainInstance::maxFileNameLength);
     while (begin < end && isBlankOrControl(text[begin]))
         ++begin;
-    end = qMin(end, begin + MainInstance::maxFileNameLength);
     while (end > begin && isBlankOrControl(text[end - 1]))
         --end;
     return text.mid(begin, end - begin);
+}
+
+QString handOverText(const QString& joinedText, const QDir& workingFolder)
+{
+    const QString fileName = handOverFileName(joinedText);
+    if (fileName.isEmpty() || QDir::isAbsolutePath(fileName))
+        return joinedText;
+    return QDir::cleanPath(workingFolder.absoluteFilePath(fileName)) + QLatin1Char(' ');
 }
 
 namespace {

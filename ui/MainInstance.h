@@ -3,6 +3,7 @@
 // instance over a per-user local socket and ends before it shows a window.
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -20,9 +21,14 @@ namespace tarvelo {
 // joined text becomes empty again.
 QString joinParameters(const QStringList& parameters);
 
-// The file name the running instance takes from a handed-over text: blanks and
-// control characters removed at both ends, at most 260 characters.
+// The file name the running instance takes from a handed-over text: its first
+// 260 characters at most, with blanks and control characters removed at both ends.
 QString handOverFileName(const QString& text);
+
+// The joined text as the running instance must read it: that instance has its
+// own working folder, so a relative file name is made absolute against
+// workingFolder, the folder of this start. Empty and absolute texts stay.
+QString handOverText(const QString& joinedText, const QDir& workingFolder);
 
 class MainInstance : public QObject {
     Q_OBJECT

@@ -418,7 +418,7 @@ bool TForm1::loadScriptFile(const std::string& path)
     ScriptText script;
     try {
         script = readScriptFile(path);
-    } catch (const FileError& error) {
+    } catch (const std::exception& error) { // FileError, or a code page the system lacks
         seams_.prompter.warn(kFileErrorCaption, error.what());
         return false;
     }

@@ -79,13 +79,29 @@ TEST(HandOverFileName, TrimsBlanksAndControlsAndCutsAt260)
         {"\x01 /home/x/Platte 1.cnc \x7f\n", "/home/x/Platte 1.cnc"},
         {QString::fromUtf8("Fräser Ä.cnc\u0085"), QString::fromUtf8("Fräser Ä.cnc")},
         {long300, QString(260, QLatin1Char('a'))},
-        // The cut counts from the first character after the leading blanks.
-        {"     " + long300 + " ", QString(260, QLatin1Char('a'))},
+        // The first 260 characters are read, leading blanks included.
+        {"     " + long300 + " ", QString(255, QLatin1Char('a'))},
         // A cut that ends on a blank leaves no blank behind.
         {QString(259, QLatin1Char('b')) + " tail", QString(259, QLatin1Char('b'))},
     };
     for (const auto& c : cases)
         EXPECT_EQ(tarvelo::handOverFileName(c.text), c.fileName) << c.text.toStdString();
+}
+
+TEST(HandOverText, RelativeFileNameIsMadeAbsoluteForTheRunningInstance)
+{
+    const QDir here(QStringLiteral("/home/otto/Teile"));
+    const struct {
+        QString joined;
+        QString sent;
+    } cases[] = {
+        {"", ""},
+        {"/home/otto/job.cnc ", "/home/otto/job.cnc "},
+        {"job.cnc ", "/home/otto/Teile/job.cnc "},
+        {"../Platte 1.cnc ", "/home/otto/Platte 1.cnc "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tarvelo::handOverText(c.joined, here), c.sent) << c.joined.toStdString();
 }
 
 // ---------------------------------------------------------------------------

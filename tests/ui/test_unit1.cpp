@@ -2,8 +2,10 @@
 #include "main_window_fixture.h"
 
 #include "core/ini_file.h"
+#include "machine/clock.h"
 #include "ui/Kurzanleitung.h"
 #include "ui/PreviewImage.h"
+#include "ui/StartPort.h"
 #include "ui/Toolbar.h"
 #include "ui/Ueber.h"
 
@@ -175,6 +177,22 @@ TEST_F(MainWindowTest, PortFailureAtStartIsReportedNotFatal)
         }
         EXPECT_EQ(listLines(*window), std::vector<std::string>{"N000 G91"});
     }
+}
+
+TEST_F(MainWindowTest, PortOpenedAtStartTakesTheAddressFromTheSettingsFile)
+{
+    // 4096 lies beyond the raw I/O ports: that backend refuses it before it
+    // claims any register, and names the address it was given.
+    writeFile("tarvelo.ini", "[Portadresse]\r\nLPT=4096\r\n");
+    MachineSettings fresh;
+    VirtualClock clock;
+    std::vector<std::string> problems;
+    const OpenedPort opened = openStartPort(iniPath(), std::string("io"), fresh, clock, &problems);
+    EXPECT_EQ(fresh.text(Setting::PortAdresse), "4096");
+    ASSERT_NE(opened.port, nullptr);
+#if defined(__x86_64__) || defined(__i386__)
+    EXPECT_NE(opened.warning.find("4096"), std::string::npos) << opened.warning;
+#endif
 }
 
 TEST_F(MainWindowTest, CommandLineFileIsLoadedOrReported)
