@@ -36,7 +36,8 @@ struct Loop {
     long long last = 0;
     long long count = 0;
 
-    bool makesCopies() const { return last >= first && count != 0; }
+    // Repeating n times makes nothing for n of 0 or below, like a range whose end lies before its start.
+    bool makesCopies() const { return last >= first && count > 0; }
     std::size_t copiedLines() const
     {
         return static_cast<std::size_t>(last - first + 1) * static_cast<std::size_t>(count);
@@ -61,17 +62,13 @@ Loop readLoop(std::string_view line, std::size_t index)
     return loop;
 }
 
-// A loop from a hand-edited file can name lines the script does not have, or a
-// negative count; the loop dialog never writes either.
+// A loop from a hand-edited file can name lines the script does not have; the
+// loop dialog never writes that.
 void checkLoop(const Loop& loop, std::size_t loopIndex, std::size_t scriptSize)
 {
     if (!loop.makesCopies())
         return;
     const std::string where = "Die Schleife in Zeile " + scriptLineName(loopIndex);
-    if (loop.count < 0)
-        throw ExpansionError(where + " soll " + loop.countText +
-                             "-mal wiederholen. Bitte eine Wiederholzahl von 1 bis 99 "
-                             "eintragen.");
     if (loop.first < 0 || static_cast<unsigned long long>(loop.last) >= scriptSize)
         throw ExpansionError(where + " verweist auf die Zeilen N" + loop.firstText + " bis N" +
                              loop.lastText + ", das Programm endet aber bei Zeile " +

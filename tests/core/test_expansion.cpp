@@ -123,10 +123,12 @@ TEST(LoopExpansion, RangePastTheScriptIsRefusedWithTheLoopLineNamed)
     }
 }
 
-TEST(LoopExpansion, NegativeCountIsRefused)
+TEST(LoopExpansion, NegativeCountMakesNoCopies)
 {
     const Lines script = {"N000 G91", "N001 G01  X1  Y0  Z0", "N002 L00 A N001  B N001  W-3"};
-    EXPECT_THROW(expandLoops(script), ExpansionError);
+    EXPECT_EQ(expandLoops(script),
+              (Lines{"N000 G91", "N001 G01  X1  Y0  Z0", "N000 REM >>> Start Aufl\xC3\xB6sung <<<",
+                     "Q000 REM >>> Ende Aufl\xC3\xB6sung <<<"}));
 }
 
 TEST(LoopExpansion, NumbersThatDoNotConvertStopTheExpansion)
