@@ -87,40 +87,139 @@ void drawRapid(Canvas& canvas, const std::string& line, int zoom, const Pen& pen
     canvas.setPenWidth(pen.width);
 }
 
+// How far the circle has fallen away from a quarter's starting tangent after k
+// pixels along it. The product is formed in long double: exact wherever a long
+// long would hold it, and still defined for a hand-written huge radius.
+long long fallenAway(long long rp, long long k)
+{
+    const long double product = static_cast<long double>(rp + k) * static_cast<long double>(rp - k);
+    return static_cast<long long>(std::trunc(rp - std::sqrt(static_cast<double>(product))));
+}
+
+// The angle of step k of quarter q, in degrees clockwise from 12 o'clock.
+double stepAngle(int q, long long k, long long rp)
+{
+    return q * 90 + std::asin(static_cast<double>(k) / rp) * kDegreesPerRadian;
+}
+
+// How many steps k = 1..rp of quarter q lie at or before the angle limit. The
+// angle grows with k, so they are the first ones.
+long long stepsUpTo(int q, long long rp, long long limit)
+{
+    long long low = 0; // steps 1..low are at or before the limit
+    long long high = rp;
+    while (low < high) {
+        const long long mid = low + (high - low + 1) / 2;
+        if (stepAngle(q, mid, rp) <= limit)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return low;
+}
+
+// The first k in [low, high] for which holds(k) is true, when it turns from
+// false to true once as k grows; high + 1 when it never holds.
+template <typename Holds>
+long long firstHolding(long long low, long long high, Holds holds)
+{
+    ++high;
+    while (low < high) {
+        const long long mid = low + (high - low) / 2;
+        if (holds(mid))
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return low;
+}
+
+// Steps are drawn only where they can touch the picture, with a wide margin so
+// that an arc near the picture is drawn step by step exactly as computed. Far
+// away, the pen just moves on to where the stepping would have left it.
+constexpr long long kArcMargin = 4096;
+
 // One quarter of an arc, stepped pixel by pixel along the quarter's starting
 // tangent. Points before the start angle (or past the end angle) are skipped;
 // the pen is taken to stand on the last skipped point, so the first drawn point
 // continues from the pen.
+//
+// The angle grows with k, so the drawn steps are one run k1..k2: those after the
+// start angle up to the end angle (a start angle below -1 also draws the steps
+// past the end angle, which the test sets to -1). Both coordinates move one way
+// along the run, so the steps near the picture are one run as well, and a huge
+// radius costs no more than the picture's size.
 void drawArcQuarter(Canvas& canvas, int q, long long rp, long long aw, long long ew,
-                    bool clockwise, Readouts& readouts)
+                    bool clockwise, int penWidth, Readouts& readouts)
 {
     const long long v = readouts.xPos;
     const long long w = readouts.yPos;
-    long long a = 0;
-    long long b = 0;
-    for (long long k = 1; k <= rp; ++k) {
-        const long long g =
-            static_cast<long long>(std::trunc(rp - std::sqrt(static_cast<double>((rp + k) * (rp - k)))));
-        double theta = q * 90 + std::asin(static_cast<double>(k) / rp) * kDegreesPerRadian;
-        if (ew < theta)
-            theta = -1;
-        if (aw >= theta) {
-            a = g;
-            b = k;
-            continue;
-        }
-        const long long along = k - b; // along the starting tangent
-        const long long across = g - a; // fallen away from it
-        long long x = 0;
-        long long y = 0;
-        switch (q) {
-        case 0: x = clockwise ? v + along : v - along; y = w + across; break;
-        case 1: x = clockwise ? v - across : v + across; y = w + along; break;
-        case 2: x = clockwise ? v - along : v + along; y = w - across; break;
-        default: x = clockwise ? v + across : v - across; y = w - along; break;
-        }
-        penTo(canvas, readouts, x, y);
+    const long long upToEnd = stepsUpTo(q, rp, ew);
+    long long k1 = 1;
+    long long k2 = rp;
+    if (aw >= -1) {
+        k1 = std::min(stepsUpTo(q, rp, aw), upToEnd) + 1;
+        k2 = upToEnd;
     }
+    if (k1 > k2)
+        return;
+    const long long b = k1 - 1; // the last skipped step, where the pen stands
+    const long long a = b > 0 ? fallenAway(rp, b) : 0;
+    struct Point {
+        long long x, y;
+    };
+    const auto point = [&](long long k) -> Point {
+        if (k == b)
+            return {v, w};
+        const long long along = k - b;                // along the starting tangent
+        const long long across = fallenAway(rp, k) - a; // fallen away from it
+        switch (q) {
+        case 0: return {clockwise ? v + along : v - along, w + across};
+        case 1: return {clockwise ? v - across : v + across, w + along};
+        case 2: return {clockwise ? v - along : v + along, w - across};
+        default: return {clockwise ? v + across : v - across, w - along};
+        }
+    };
+
+    // Which way x and y run as k grows, and the box a step must reach to be drawn.
+    const bool xGrows = (q == 0 || q == 3) == clockwise;
+    const bool yGrows = q < 2;
+    const long long margin = kArcMargin + penWidth;
+    const long long low = -margin;
+    const long long highX = canvas.width() - 1 + margin;
+    const long long highY = canvas.height() - 1 + margin;
+    const auto inside = [&](long long c, bool grows, long long high, bool front) {
+        // front: step k's end has reached the box; otherwise its start has not left it.
+        if (front)
+            return grows ? c >= low : c <= high;
+        return grows ? c <= high : c >= low;
+    };
+    const auto reached = [&](long long k) {
+        const Point p = point(k);
+        return inside(p.x, xGrows, highX, true) && inside(p.y, yGrows, highY, true);
+    };
+    const auto left = [&](long long k) {
+        const Point p = point(k - 1);
+        return !(inside(p.x, xGrows, highX, false) && inside(p.y, yGrows, highY, false));
+    };
+    const long long s1 = firstHolding(k1, k2, reached);
+    const long long s2 = firstHolding(k1, k2, left) - 1;
+    if (s1 <= s2) {
+        if (s1 > k1) {
+            const Point p = point(s1 - 1);
+            canvas.moveTo(toCanvas(p.x), toCanvas(p.y));
+        }
+        for (long long k = s1; k <= s2; ++k) {
+            const Point p = point(k);
+            penTo(canvas, readouts, p.x, p.y);
+        }
+        if (s2 == k2)
+            return;
+    }
+    const Point end = point(k2);
+    canvas.moveTo(toCanvas(end.x), toCanvas(end.y));
+    readouts.xPos = end.x;
+    readouts.yPos = end.y;
 }
 
 // "G02" / "G03". The pen stands on the arc's start point; the centre is never
@@ -142,8 +241,16 @@ void drawArc(Canvas& canvas, const std::string& line, int zoom, bool clockwise, 
     const long long rp = roundHalfEven(r * zoom);
     if (rp < 1)
         return;
+    // The pen wanders at most 3 * rp from where it stands; keep that a long long.
+    const long double reach = std::max(std::fabs(static_cast<long double>(readouts.xPos)),
+                                       std::fabs(static_cast<long double>(readouts.yPos))) +
+                              3.0L * rp;
+    if (reach >= static_cast<long double>(LLONG_MAX))
+        throw ConversionError(operandText(line, 'R'),
+                              "Der Radius „" + operandText(line, 'R') +
+                                  "“ ist zu groß für die Vorschau. Bitte einen kleineren Radius eingeben.");
     for (int q = 0; q < 4; ++q)
-        drawArcQuarter(canvas, q, rp, aw, ew, clockwise, readouts);
+        drawArcQuarter(canvas, q, rp, aw, ew, clockwise, pen.width, readouts);
 }
 
 PassError conversionError(std::size_t index, const std::string& line, const ConversionError& e)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -345,6 +346,130 @@ TEST_F(PassTest, CounterClockwiseEndAtZeroOr360IsTheSameQuarter)
     EXPECT_EQ(y0, 25 - 50);
     EXPECT_EQ(r.xPos, x0);
     EXPECT_EQ(r.yPos, y0);
+}
+
+// The arc stepped k by k exactly as the machine's screen does it, every step a
+// line: the reference for the pass, which leaves out steps far off the picture.
+std::vector<Call> steppedArc(const std::string& code, double r, long long aw, long long ew, int zoom,
+                             long long& x, long long& y)
+{
+    const bool clockwise = code == "G02";
+    if (!clockwise) {
+        aw = 360 - aw;
+        ew = 360 - ew;
+        if (ew == 0)
+            ew = 360;
+    }
+    const long long rp = roundHalfEven(r * zoom);
+    std::vector<Call> out;
+    for (int q = 0; q < 4 && rp >= 1; ++q) {
+        const long long v = x, w = y;
+        long long a = 0, b = 0;
+        for (long long k = 1; k <= rp; ++k) {
+            const long long g = static_cast<long long>(
+                std::trunc(rp - std::sqrt(static_cast<double>((rp + k) * (rp - k)))));
+            double theta = q * 90 + std::asin(static_cast<double>(k) / rp) * 57.29577951308232;
+            if (ew < theta)
+                theta = -1;
+            if (aw >= theta) {
+                a = g;
+                b = k;
+                continue;
+            }
+            const long long s = clockwise ? 1 : -1;
+            const long long along = k - b, across = g - a;
+            const long long table[4][2] = {{v + s * along, w + across}, {v - s * across, w + along},
+                                           {v - s * along, w - across}, {v + s * across, w - along}};
+            Call c{Op::Line, static_cast<int>(x), static_cast<int>(y), static_cast<int>(table[q][0]),
+                   static_cast<int>(table[q][1])};
+            out.push_back(c);
+            x = table[q][0];
+            y = table[q][1];
+        }
+    }
+    return out;
+}
+
+TEST_F(PassTest, ArcsMatchTheStepByStepReference)
+{
+    struct Case {
+        const char* code;
+        const char* r;
+        double radius;
+        int aw, ew, zoom;
+        bool nearPicture; // every step within reach: the very same lines
+    };
+    const Case cases[] = {
+        {"G02", "10", 10, 0, 90, 5, true},       {"G02", "10", 10, 45, 180, 5, true},
+        {"G02", "7,3", 7.3, 10, 350, 7, true},   {"G03", "10", 10, 90, 0, 5, true},
+        {"G03", "12", 12, 300, 20, 3, true},     {"G02", "10", 10, -5, 90, 5, true},
+        {"G03", "10", 10, 400, 90, 5, true},     {"G02", "10", 10, 90, -10, 5, true},
+        {"G02", "10", 10, -1, 45, 5, true},      {"G02", "1", 1, 0, 360, 2, true},
+        {"G02", "400", 400, 0, 360, 50, false},
+        {"G03", "400", 400, 350, 10, 50, false}, {"G02", "250", 250, 100, 300, 50, false},
+    };
+    const int reach = 5; // the pen is 3 pixels wide
+    const auto touches = [&](const Call& c) {
+        return std::max(c.x1, c.x2) >= -reach && std::min(c.x1, c.x2) <= canvas.width() - 1 + reach &&
+               std::max(c.y1, c.y2) >= -reach && std::min(c.y1, c.y2) <= canvas.height() - 1 + reach;
+    };
+    const auto key = [](const std::vector<Call>& lines) {
+        std::vector<std::vector<int>> out;
+        for (const Call& c : lines)
+            out.push_back({c.x1, c.y1, c.x2, c.y2});
+        return out;
+    };
+    for (const Case& c : cases) {
+        const std::string line = std::string(c.code) + "  R" + c.r + "  AW" + std::to_string(c.aw) +
+                                 "  EW" + std::to_string(c.ew);
+        view.zoom = c.zoom;
+        view.scrollY = c.zoom == 50 ? 4 : 0; // the zero point inside the picture
+        canvas.calls.clear();
+        ASSERT_FALSE(drawLine(line)) << line;
+        long long x = zeroPixelX(view), y = zeroPixelY(view);
+        const std::vector<Call> expected = steppedArc(c.code, c.radius, c.aw, c.ew, c.zoom, x, y);
+        const std::vector<Call> drawn = canvas.lines();
+        EXPECT_EQ(r.xPos, x) << line;
+        EXPECT_EQ(r.yPos, y) << line;
+        if (c.nearPicture) {
+            EXPECT_EQ(key(drawn), key(expected)) << line;
+            continue;
+        }
+        std::vector<Call> expectedSeen, drawnSeen;
+        std::copy_if(expected.begin(), expected.end(), std::back_inserter(expectedSeen), touches);
+        std::copy_if(drawn.begin(), drawn.end(), std::back_inserter(drawnSeen), touches);
+        EXPECT_FALSE(expectedSeen.empty()) << line;
+        EXPECT_EQ(key(drawnSeen), key(expectedSeen)) << line;
+        EXPECT_LT(drawn.size(), expected.size()) << line; // the far steps are left out
+        // and what is drawn are steps of the reference, in order.
+        const auto all = key(expected);
+        auto at = all.begin();
+        for (const auto& step : key(drawn)) {
+            at = std::find(at, all.end(), step);
+            ASSERT_NE(at, all.end()) << line;
+        }
+    }
+}
+
+TEST_F(PassTest, HugeRadiusStepsOnlyNearThePicture)
+{
+    // A hand-edited radius of a kilometre at zoom 50: 50 million steps a quarter.
+    view.zoom = 50;
+    ASSERT_FALSE(drawLine("G02  R1000000  AW0  EW90"));
+    EXPECT_EQ(r.xPos, 250 + 50'000'000LL);
+    EXPECT_EQ(r.yPos, 250 + 50'000'000LL);
+    EXPECT_LT(canvas.lines().size(), 20'000u);
+    // Far beyond what a long long product of the stepping holds: still the quarter.
+    ASSERT_FALSE(drawLine("G02  R100000000  AW0  EW90"));
+    EXPECT_EQ(r.xPos, 250 + 5'000'000'000LL);
+    EXPECT_EQ(r.yPos, 250 + 5'000'000'000LL);
+    // A radius whose pixels would overrun the read-outs is reported, not drawn.
+    canvas.calls.clear();
+    const auto error = drawLine("G02  R1E17  AW0  EW90");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->lineIndex, 1);
+    EXPECT_EQ(error->badText, "1E17");
+    EXPECT_TRUE(canvas.lines().empty());
 }
 
 TEST_F(PassTest, RapidMoveIsThinRedXThenY)
