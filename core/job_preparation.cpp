@@ -6,10 +6,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <system_error>
 
 namespace tarvelo {
 
@@ -20,22 +18,10 @@ namespace {
 // 0,3 mm at 0,2 mm per pulse, still rounds as the half it is.
 using Extended = long double;
 
-// A decimal-comma text as an extended value. parseDecimal checks the form and
-// reports a bad text in the usual words; the value itself is read again at the
-// wider precision.
+// A decimal-comma text as an extended value; a bad text is reported in the usual words.
 Extended parseExtended(std::string_view text)
 {
-    const double coarse = parseDecimal(text);
-    std::string plain(text.substr(!text.empty() && text.front() == '+' ? 1 : 0));
-    for (char& c : plain)
-        if (c == ',')
-            c = '.';
-    Extended value = 0;
-    const char* end = plain.data() + plain.size();
-    const auto [ptr, ec] = std::from_chars(plain.data(), end, value);
-    if (ec != std::errc() || ptr != end)
-        return coarse;
-    return value;
+    return parseDecimalLD(text);
 }
 
 Extended field(std::string_view line, char key, int offset = 1)

@@ -144,22 +144,40 @@ long long truncateToInteger(double value)
     return toInteger(std::trunc(value));
 }
 
-bool tryParseDecimal(std::string_view text, double& out)
+namespace {
+
+// from_chars is locale-independent and takes a point and no leading plus.
+template <typename Real>
+bool tryParseDecimalAs(std::string_view text, Real& out)
 {
     if (!hasDecimalShape(text))
         return false;
-    // from_chars is locale-independent and takes a point and no leading plus.
     std::string plain(text.substr(!text.empty() && text[0] == '+' ? 1 : 0));
     for (char& c : plain)
         if (c == ',')
             c = '.';
-    double value = 0.0;
+    Real value = 0;
     const char* end = plain.data() + plain.size();
     const auto [ptr, ec] = std::from_chars(plain.data(), end, value);
     if (ec != std::errc() || ptr != end)
         return false;
     out = value;
     return true;
+}
+
+} // namespace
+
+bool tryParseDecimal(std::string_view text, double& out)
+{
+    return tryParseDecimalAs(text, out);
+}
+
+long double parseDecimalLD(std::string_view text)
+{
+    long double value = 0;
+    if (!tryParseDecimalAs(text, value))
+        throw ConversionError(std::string(text));
+    return value;
 }
 
 double parseDecimal(std::string_view text)

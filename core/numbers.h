@@ -30,6 +30,8 @@ long long truncateToInteger(double value);
 // A decimal point, blanks, an empty text or trailing garbage throw ConversionError.
 double parseDecimal(std::string_view text);
 bool tryParseDecimal(std::string_view text, double& out);
+// The same in extended precision, for conversions that must not lose digits.
+long double parseDecimalLD(std::string_view text);
 
 // A plain decimal integer ("042", "-3"). Anything else throws ConversionError.
 long long parseInteger(std::string_view text);
