@@ -3,7 +3,6 @@
 #include "core/numbers.h"
 #include "core/script_line.h"
 
-#include <initializer_list>
 
 namespace tarvelo {
 
@@ -94,6 +93,16 @@ std::optional<std::string> snappedLength(std::string_view travel, std::string_vi
     } catch (const ConversionError&) {
         return std::nullopt;
     }
+}
+
+Check checkNumbers(std::initializer_list<std::string_view> lengths)
+{
+    for (std::string_view text : lengths) {
+        double ignored = 0.0;
+        if (!tryParseDecimal(text, ignored))
+            return Refusal{"Tarvelo", ConversionError(std::string(text)).what(), PromptIcon::Error};
+    }
+    return std::nullopt;
 }
 
 // ---- Straight moves ----------------------------------------------------------

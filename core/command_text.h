@@ -12,6 +12,7 @@
 #include "core/prompter.h"
 
 #include <array>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,11 @@ std::optional<long long> pulseCount(std::string_view length, std::string_view tr
 // mm (half to even), in the shortest comma form. Empty when the travel or the
 // label is no number: the field then keeps its text.
 std::optional<std::string> snappedLength(std::string_view travel, std::string_view pulseLabel);
+
+// The lengths as they will be written must be numbers; one that is not (its
+// travel per pulse is no number, so it could not snap) is refused with the
+// conversion message that quotes it (caption "Tarvelo").
+Check checkNumbers(std::initializer_list<std::string_view> lengths);
 
 // ---- Straight moves: line "G01", positioning "G00", Z infeed "G01" ----------
 
