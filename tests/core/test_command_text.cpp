@@ -92,6 +92,17 @@ TEST(CommandText, StraightMoveChecksRefuseInTheirOrder)
     EXPECT_EQ(config->icon, PromptIcon::Information);
 }
 
+// A travel per pulse that is no number leaves a field unsnapped; such a text is
+// refused before it reaches the script.
+TEST(CommandText, LengthsThatAreNoNumbersAreRefusedBeforeWriting)
+{
+    EXPECT_FALSE(checkNumbers({"10", "-2,5", "0"}));
+    const auto refusal = checkNumbers({"10", "abc"});
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->text.find("abc"), std::string::npos);
+    EXPECT_EQ(refusal->caption, "Tarvelo");
+}
+
 TEST(CommandText, ConfigurationMessageBreaksItsLinesWithLfCr)
 {
     EXPECT_EQ(std::string(kConfigurationMessage),
