@@ -3,24 +3,19 @@
 // share, with their start values. Plain data; the window and its handlers give
 // them meaning.
 #include <string>
-#include <vector>
 
 namespace tarvelo {
 
+// The editing flags (Aendern, NeuHinzugefuegt, Geaendert, Aktiv and the spindle
+// and coolant state at the selected line) live in the script editor, the
+// current file and the outcome of the last save in the file commands.
 struct MainState {
-    bool Aendern = false;          // a dialog edits the selected line instead of adding one
-    bool NeuHinzugefuegt = false;  // the new command went into an existing placeholder line
     bool Abbruch = false;          // skip the next axis move
-    bool Aktiv = false;            // a job or a manual move runs: editing does nothing
     bool FraesVorgang = false;     // a job runs: the preview draws one line at a time
     bool Einfaerben = false;       // the first preview pass of a job draws in yellow
     bool FraesAbbruch = false;     // the user or a time-out asked to stop the job
-    bool Geaendert = false;        // the script changed since it was loaded or saved
-    bool SaveIO = false;           // the last save succeeded
     bool SpindelEin = false;       // spindle output on during a job
     bool KuehlungEin = false;      // coolant output on during a job
-    bool SpindelEinCheck = false;  // spindle on at the selected script line
-    bool KuehlungEinCheck = false; // coolant on at the selected script line
     bool keineAnpassung = false;   // a resize does not redraw the preview
     int FindeElement = -1;         // script line the preview highlights, -1 for none
     int MausX = 0;                 // panning anchor, screen pixels
@@ -29,16 +24,8 @@ struct MainState {
     int SollWert = 0;              // pulse count of the current axis move
     int Zeile = 0;                 // line of the expanded list being prepared and run
     std::string XWar, YWar, ZWar;  // last direction each axis moved in
-    std::string DateiName;         // full path of the current script file, empty for none
     std::string WorkDir;           // folder of the executable, no trailing separator
     std::string Ver = "2.4b";
-};
-
-// The hidden working lists of the main window. The expanded script lives in
-// the preview pass, which keeps it while the script is unchanged (see
-// TForm1::pufferBox); the lettering generator keeps its work list to itself.
-struct WorkingLists {
-    std::vector<std::string> ListBox2; // move buffer of one line
 };
 
 // Zero point and workpiece outline as the preview draws them. The zero-point
