@@ -8,11 +8,16 @@
 #include "ui/Nullpunkt.h"
 #include "ui/Pause.h"
 #include "ui/Positionierung.h"
+#include "ui/PreviewPanel.h"
+#include "ui/ProgramWindows.h"
 #include "ui/REM.h"
 #include "ui/Schleife.h"
 #include "ui/Text.h"
+#include "ui/Unit1.h"
 #include "ui/Werkstueck.h"
 #include "ui/ZVerstellung.h"
+
+#include <QSlider>
 
 namespace tarvelo {
 
@@ -22,18 +27,19 @@ CommandWindows::CommandWindows(const CommandWindowsSeams& seams)
     const CommandWindowServices services{seams.editor, seams.prompter, seams.settings,
                                          seams.preview};
     QWidget* parent = seams.mainWindow;
+    // In the program's order of windows.
+    nullpunkt_ = std::make_unique<TFormNullpunkt>(seams.zeroPointAndWorkpiece, seams.prompter,
+                                                  seams.preview, seams.iniPath, parent);
     line_ = std::make_unique<TFormLine>(services, parent);
-    pos_ = std::make_unique<TFormPos>(services, parent);
-    zv_ = std::make_unique<TFormZV>(services, parent);
     kreisRechts_ = std::make_unique<TFormKreisRechts>(services, parent);
     kreisLinks_ = std::make_unique<TFormKreisLinks>(services, parent);
+    pos_ = std::make_unique<TFormPos>(services, parent);
+    zv_ = std::make_unique<TFormZV>(services, parent);
+    werkstueck_ = std::make_unique<TFormWerkstueck>(seams.zeroPointAndWorkpiece, seams.prompter,
+                                                    seams.preview, parent);
     pause_ = std::make_unique<TFormPause>(services, parent);
     rem_ = std::make_unique<TFormREM>(services, parent);
     wiederhol_ = std::make_unique<TFormWiederhol>(services, parent);
-    werkstueck_ = std::make_unique<TFormWerkstueck>(seams.zeroPointAndWorkpiece, seams.prompter,
-                                                    seams.preview, parent);
-    nullpunkt_ = std::make_unique<TFormNullpunkt>(seams.zeroPointAndWorkpiece, seams.prompter,
-                                                  seams.preview, seams.iniPath, parent);
     text_ = std::make_unique<TFormText>(services, parent);
 }
 
@@ -56,31 +62,23 @@ QDialog* CommandWindows::window(CommandDialog which)
     return nullptr;
 }
 
-bool CommandWindows::prepareNew(CommandDialog which)
+Opener CommandWindows::opener(CommandDialog which)
 {
-    switch (which) {
-    case CommandDialog::Line: line_->resetForNew(); return true;
-    case CommandDialog::Positionierung: pos_->resetForNew(); return true;
-    case CommandDialog::ZVorschub:
-    case CommandDialog::KreisRechts:
-    case CommandDialog::KreisLinks: return true;
-    case CommandDialog::Pause: pause_->resetForNew(); return false;
-    case CommandDialog::REM: rem_->resetForNew(); return false;
-    case CommandDialog::Text: text_->resetForNew(); return false;
-    case CommandDialog::Wiederhol: wiederhol_->resetForNew(); return false;
-    case CommandDialog::None: break;
-    }
-    return false;
+    return [this, which](const OpenRequest& request) { open(which, request); };
 }
 
-void CommandWindows::openNew(CommandDialog which)
+void CommandWindows::resetForNew(CommandDialog which)
 {
-    QDialog* dialog = window(which);
-    if (!dialog || !seams_.editor.NeueZeile())
-        return;
-    const bool redraw = prepareNew(which);
-    showModal_(*dialog);
-    seams_.editor.finishNewCommand(redraw);
+    // The arcs and the Z infeed keep what they held when last closed.
+    switch (which) {
+    case CommandDialog::Line: line_->resetForNew(); break;
+    case CommandDialog::Positionierung: pos_->resetForNew(); break;
+    case CommandDialog::Pause: pause_->resetForNew(); break;
+    case CommandDialog::REM: rem_->resetForNew(); break;
+    case CommandDialog::Text: text_->resetForNew(); break;
+    case CommandDialog::Wiederhol: wiederhol_->resetForNew(); break;
+    default: break;
+    }
 }
 
 void CommandWindows::fill(CommandDialog which, const std::string& line)
@@ -99,20 +97,23 @@ void CommandWindows::fill(CommandDialog which, const std::string& line)
     }
 }
 
-void CommandWindows::editSelected()
+void CommandWindows::open(CommandDialog which, const OpenRequest& request)
 {
-    const EditRequest request = seams_.editor.beginEdit();
-    if (!request.started)
+    QDialog* dialog = window(which);
+    if (!dialog)
         return;
-    if (QDialog* dialog = window(request.dialog)) {
+    if (!request.editing) {
+        resetForNew(which);
+    } else {
         try {
-            fill(request.dialog, request.line);
-            showModal_(*dialog);
+            fill(which, request.line);
         } catch (const ConversionError& e) {
+            // A text line whose size is no whole number cannot be shown.
             seams_.prompter.ask("Tarvelo", e.what(), PromptIcon::Error, PromptButtons::Ok);
+            return;
         }
     }
-    seams_.editor.endEdit();
+    showModal_(*dialog);
 }
 
 void CommandWindows::openWorkpiece()
@@ -129,5 +130,41 @@ void CommandWindows::openZeroPoint()
     showModal_(*nullpunkt_);
     seams_.preview.neuZeichnen();
 }
+
+namespace {
+
+// The main window's preview panel as the command windows see it.
+class PanelPreview final : public DialogPreview {
+public:
+    explicit PanelPreview(TForm1& form) : form_(form) {}
+    void drawElement(const Draw& draw) override { form_.panel()->drawElement(draw); }
+    void neuZeichnen() override { form_.panel()->NeuZeichnen(); }
+    void redrawWithBackground() override { form_.panel()->redrawAll(); }
+    void resetView() override
+    {
+        form_.TrackBarZoom()->setValue(5); // redraws when the zoom changes
+        form_.panel()->reframe();
+    }
+
+private:
+    TForm1& form_;
+};
+
+} // namespace
+
+ProgramCommandWindows::ProgramCommandWindows(ProgramWindows& program)
+{
+    TForm1& form = program.mainWindow();
+    preview_ = std::make_unique<PanelPreview>(form);
+    windows_ = std::make_unique<CommandWindows>(CommandWindowsSeams{
+        program.editor(), program.seams().prompter, program.seams().settings, *preview_,
+        program.panel().zeroPointAndWorkpiece(), program.seams().iniPath, &form});
+    for (CommandDialog which : kCommandWindowDialogs)
+        program.setOpener(which, windows_->opener(which));
+    program.actions().provide(QStringLiteral("ColorButton4"), [this] { windows_->openWorkpiece(); });
+    program.actions().provide(QStringLiteral("ColorButton13"), [this] { windows_->openZeroPoint(); });
+}
+
+ProgramCommandWindows::~ProgramCommandWindows() = default;
 
 } // namespace tarvelo

@@ -1,12 +1,16 @@
 #pragma once
-// The command windows and their openers. A command button prepares a line,
-// resets the window's fields as its command wants, shows the window modally and
-// lets the script editor redraw afterwards; a double click on a line opens the
-// window of its command filled from the line, in edit mode.
+// The command windows, the workpiece and the zero point window, made once and
+// kept for the run of the program. Each command window plugs into the dialog
+// openers: for a new command its opener resets the fields its command resets,
+// for a double click it fills them from the line; then it shows the window
+// modally. The openers run the protocol around that (preparing the line, the
+// edit flag, the redraw afterwards).
+#include "core/command_openers.h"
 #include "core/script_editor.h"
 #include "ui/CommandWindow.h"
 #include "ui/MainState.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +20,7 @@ class QWidget;
 
 namespace tarvelo {
 
+class ProgramWindows;
 class TFormLine;
 class TFormPos;
 class TFormZV;
@@ -27,6 +32,13 @@ class TFormWiederhol;
 class TFormText;
 class TFormWerkstueck;
 class TFormNullpunkt;
+
+// The commands that have a window.
+inline constexpr std::array<CommandDialog, 9> kCommandWindowDialogs = {
+    CommandDialog::Line,      CommandDialog::Positionierung, CommandDialog::ZVorschub,
+    CommandDialog::KreisRechts, CommandDialog::KreisLinks, CommandDialog::Pause,
+    CommandDialog::REM,       CommandDialog::Text,           CommandDialog::Wiederhol,
+};
 
 struct CommandWindowsSeams {
     ScriptEditor& editor;
@@ -43,10 +55,9 @@ public:
     explicit CommandWindows(const CommandWindowsSeams& seams);
     ~CommandWindows();
 
-    // A command button. Does nothing while a job runs or when the script is full.
-    void openNew(CommandDialog which);
-    // A double click on the selected line.
-    void editSelected();
+    // The opener of one command window: reset or fill, then show modally.
+    Opener opener(CommandDialog which);
+
     // "Werkstückabmaße festlegen" and "Nullpunkt verschieben"; nothing while a
     // job runs. The zero point button redraws the preview afterwards.
     void openWorkpiece();
@@ -72,24 +83,37 @@ public:
     QDialog* window(CommandDialog which);
 
 private:
-    // Resets the fields its opener resets; says whether the opener redraws
-    // afterwards when the command went into a placeholder.
-    bool prepareNew(CommandDialog which);
+    void open(CommandDialog which, const OpenRequest& request);
+    void resetForNew(CommandDialog which);
     void fill(CommandDialog which, const std::string& line);
 
     CommandWindowsSeams seams_;
     ShowModal showModal_;
+    std::unique_ptr<TFormNullpunkt> nullpunkt_;
     std::unique_ptr<TFormLine> line_;
-    std::unique_ptr<TFormPos> pos_;
-    std::unique_ptr<TFormZV> zv_;
     std::unique_ptr<TFormKreisRechts> kreisRechts_;
     std::unique_ptr<TFormKreisLinks> kreisLinks_;
+    std::unique_ptr<TFormPos> pos_;
+    std::unique_ptr<TFormZV> zv_;
+    std::unique_ptr<TFormWerkstueck> werkstueck_;
     std::unique_ptr<TFormPause> pause_;
     std::unique_ptr<TFormREM> rem_;
     std::unique_ptr<TFormWiederhol> wiederhol_;
     std::unique_ptr<TFormText> text_;
-    std::unique_ptr<TFormWerkstueck> werkstueck_;
-    std::unique_ptr<TFormNullpunkt> nullpunkt_;
+};
+
+// The command windows of the running program: they draw into the main window's
+// preview panel, and their openers and the workpiece and zero point buttons are
+// plugged into program.
+class ProgramCommandWindows {
+public:
+    explicit ProgramCommandWindows(ProgramWindows& program);
+    ~ProgramCommandWindows();
+    CommandWindows& windows() { return *windows_; }
+
+private:
+    std::unique_ptr<DialogPreview> preview_;
+    std::unique_ptr<CommandWindows> windows_;
 };
 
 } // namespace tarvelo

@@ -112,13 +112,16 @@ void ArcWindow::okClicked()
         return;
     if (!write(arcCommand(direction_, r, aw, ew)))
         return close(false);
-    DialogPreview& preview = services_.preview;
     // Drawn when editing too; the redraw after the edit replaces it.
-    drawArcAtOnce(preview.canvas(), preview.view(), parseDecimal(r), parseInteger(aw),
-                  parseInteger(ew), direction_ == ArcDirection::Clockwise, preview.readouts());
+    const double radius = parseDecimal(r);
+    const long long start = parseInteger(aw);
+    const long long end = parseInteger(ew);
+    const bool clockwise = direction_ == ArcDirection::Clockwise;
+    services_.preview.drawElement([=](Canvas& canvas, Readouts& readouts, const ViewState& view) {
+        drawArcAtOnce(canvas, view, radius, start, end, clockwise, readouts);
+    });
     if (services_.editor.count() == 2)
-        preview.neuZeichnen();
-    preview.showDrawn();
+        services_.preview.neuZeichnen();
     close();
 }
 

@@ -48,14 +48,16 @@ void TFormLine::okClicked()
     const bool adding = !editing();
     if (!write(lineCommand(x, y)))
         return close(false);
-    DialogPreview& preview = services_.preview;
-    if (adding)
-        drawCutAtOnce(preview.canvas(), preview.view(), parseDecimal(x), parseDecimal(y),
-                      preview.readouts());
+    if (adding) {
+        const double dx = parseDecimal(x);
+        const double dy = parseDecimal(y);
+        services_.preview.drawElement([dx, dy](Canvas& canvas, Readouts& readouts, const ViewState& view) {
+            drawCutAtOnce(canvas, view, dx, dy, readouts);
+        });
+    }
     // The first element of a script is drawn by a whole pass, zero-point marker included.
     if (services_.editor.count() == 2)
-        preview.neuZeichnen();
-    preview.showDrawn();
+        services_.preview.neuZeichnen();
     close();
 }
 

@@ -75,6 +75,16 @@ void TFormNullpunkt::load(const ZeroPointSettings& stored)
     visible_->setChecked(stored.visible);
 }
 
+void TFormNullpunkt::showEvent(QShowEvent* event)
+{
+    ToolWindow::showEvent(event);
+    if (upDownX_->position() != values_.nullPunktX)
+        upDownX_->setPosition(values_.nullPunktX);
+    if (upDownY_->position() != values_.nullPunktY)
+        upDownY_->setPosition(values_.nullPunktY);
+    visible_->setChecked(values_.nullPunktAnzeigen);
+}
+
 void TFormNullpunkt::okClicked()
 {
     try {

@@ -29,6 +29,11 @@ public:
     QPushButton* okButton() const { return ok_; }
     QPushButton* resetButton() const { return reset_; }
 
+protected:
+    // Shows what the preview draws, when it was set from elsewhere (the
+    // settings file at start).
+    void showEvent(QShowEvent* event) override;
+
 private:
     void okClicked();
     void resetClicked();

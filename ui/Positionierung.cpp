@@ -52,11 +52,12 @@ void TFormPos::okClicked()
     const bool adding = !editing();
     if (!write(positioningCommand(x, y, z)))
         return close(false);
-    DialogPreview& preview = services_.preview;
     if (adding) {
-        drawRapidAtOnce(preview.canvas(), preview.view().zoom, parseDecimal(x), parseDecimal(y),
-                        preview.readouts());
-        preview.showDrawn();
+        const double dx = parseDecimal(x);
+        const double dy = parseDecimal(y);
+        services_.preview.drawElement([dx, dy](Canvas& canvas, Readouts& readouts, const ViewState& view) {
+            drawRapidAtOnce(canvas, view.zoom, dx, dy, readouts);
+        });
     }
     close();
 }

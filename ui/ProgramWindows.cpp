@@ -1,5 +1,6 @@
 #include "ui/ProgramWindows.h"
 
+#include "ui/CommandWindows.h"
 #include "ui/Kurzanleitung.h"
 #include "ui/PreviewPanel.h"
 #include "ui/Toolbar.h"
@@ -44,6 +45,7 @@ ProgramWindows::ProgramWindows(ProgramSeams seams)
     // settings window, the line, arc, positioning and Z infeed dialogs, the
     // workpiece and motor-test windows, the pause and remark dialogs, About,
     // help, the loop dialog, the manual window, the text dialog and the toolbar.
+    dialogs_ = std::make_unique<ProgramCommandWindows>(*this);
     ueber_ = new TFormUeber(form1_.get());
     anleitung_ = new TFormAnleitung(form1_.get());
     toolbar_ = new TFormToolbar(actions_, form1_.get());

@@ -16,6 +16,7 @@ namespace tarvelo {
 class MachineSettings;
 class Port;
 class PreviewPanel;
+class ProgramCommandWindows;
 class Prompter;
 class TForm1;
 class TFormAnleitung;
@@ -59,6 +60,7 @@ private:
     CommandOpeners openers_;
     CommandActions actions_;
     std::unique_ptr<TForm1> form1_;
+    std::unique_ptr<ProgramCommandWindows> dialogs_; // the command, workpiece and zero point windows
     TFormUeber* ueber_ = nullptr;
     TFormAnleitung* anleitung_ = nullptr;
     TFormToolbar* toolbar_ = nullptr;

@@ -96,7 +96,6 @@ void TFormWiederhol::okClicked()
     bis_->setText(qs(padded.bis));
     write(loopCommand(padded.von, padded.bis, ss(count_->text())));
     services_.preview.neuZeichnen();
-    services_.preview.showDrawn();
     close();
 }
 

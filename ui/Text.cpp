@@ -145,7 +145,6 @@ void TFormText::okClicked()
     // The numbers are written as they stand in their fields.
     write(textCommand(text, ss(height_->text()), ss(depth_->text()), ss(spacing_->text())));
     services_.preview.neuZeichnen();
-    services_.preview.showDrawn();
     close();
 }
 

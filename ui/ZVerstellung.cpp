@@ -30,12 +30,12 @@ void TFormZV::showEvent(QShowEvent* event)
     if (!editing())
         return;
     // The read-out shows the height before the edited line while the window is open.
-    Readouts& readouts = services_.preview.readouts();
-    remembered_ = readouts.zPosmm;
-    if (const auto before = subtractFromDepth(readouts.zPosmm, ss(EditZ()->text()))) {
-        readouts.zPosmm = *before;
-        services_.preview.showDrawn();
-    }
+    const std::string z = ss(EditZ()->text());
+    services_.preview.drawElement([this, z](Canvas&, Readouts& readouts, const ViewState&) {
+        remembered_ = readouts.zPosmm;
+        if (const auto before = subtractFromDepth(readouts.zPosmm, z))
+            readouts.zPosmm = *before;
+    });
 }
 
 void TFormZV::okClicked()
@@ -48,23 +48,22 @@ void TFormZV::okClicked()
         return;
     if (!write(zInfeedCommand(z)))
         return close(false);
-    DialogPreview& preview = services_.preview;
-    Readouts& readouts = preview.readouts();
-    if (const auto after = addToDepth(readouts.zPosmm, z))
-        readouts.zPosmm = *after;
-    double depth = 0.0;
-    if (tryParseDecimal(readouts.zPosmm, depth))
-        drawZGaugeAtOnce(preview.canvas(), depth, readouts);
-    preview.showDrawn();
+    services_.preview.drawElement([z](Canvas& canvas, Readouts& readouts, const ViewState&) {
+        if (const auto after = addToDepth(readouts.zPosmm, z))
+            readouts.zPosmm = *after;
+        double depth = 0.0;
+        if (tryParseDecimal(readouts.zPosmm, depth))
+            drawZGaugeAtOnce(canvas, depth, readouts);
+    });
     close();
 }
 
 void TFormZV::cancelClicked()
 {
-    if (editing()) {
-        services_.preview.readouts().zPosmm = remembered_;
-        services_.preview.showDrawn();
-    }
+    if (editing())
+        services_.preview.drawElement([this](Canvas&, Readouts& readouts, const ViewState&) {
+            readouts.zPosmm = remembered_;
+        });
     CommandWindow::cancelClicked();
 }
 

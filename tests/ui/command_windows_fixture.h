@@ -1,7 +1,7 @@
 #pragma once
 // The command windows with their seams replaced: the script editor with a
 // scripted prompter, configured machine settings, a preview that records what is
-// drawn and which redraws were asked for, and a modal show that runs the test's
+// drawn and which redraws were asked for, the dialog openers, and a modal show that runs the test's
 // own steps instead of waiting for a user.
 #include "core/machine_settings.h"
 #include "core/script_editor.h"
@@ -24,10 +24,11 @@ namespace tarvelo::testing {
 
 class FakePreview final : public DialogPreview {
 public:
-    Canvas& canvas() override { return recording; }
-    ViewState view() const override { return viewState; }
-    Readouts& readouts() override { return values; }
-    void showDrawn() override { ++shown; }
+    void drawElement(const Draw& draw) override
+    {
+        draw(recording, values, viewState);
+        ++shown;
+    }
     void neuZeichnen() override { ++passes; }
     void redrawWithBackground() override { ++backgroundRedraws; }
     void resetView() override { ++viewResets; }
@@ -49,6 +50,8 @@ protected:
         settings.setText(Setting::YTakt, "0,04347826087");
         settings.setText(Setting::ZTakt, "0,25");
         editor.newScript();
+        for (CommandDialog which : kCommandWindowDialogs)
+            openers.setOpener(which, windows.opener(which));
         windows.setShowModal([this](QDialog& dialog) {
             shownWindows.push_back(&dialog);
             if (whileShown)
@@ -75,6 +78,7 @@ protected:
     ZeroPointAndWorkpiece values;
     QWidget mainWindow;
     CommandWindows windows{{editor, prompter, settings, preview, values, iniPath(), &mainWindow}};
+    CommandOpeners openers{editor};
     std::vector<QDialog*> shownWindows;
     std::function<void(QDialog&)> whileShown; // what the user does while a window is shown
 };

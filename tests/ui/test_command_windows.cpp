@@ -96,7 +96,7 @@ TEST_F(CommandWindowsTest, NewLineEnteredWithEnterIsSnappedWrittenAndDrawnByAWho
         QTest::keyClick(w.EditY(), Qt::Key_Return);
     };
     windows.line().EditX()->setText("7");
-    windows.openNew(CommandDialog::Line);
+    openers.openNew(CommandDialog::Line);
     ASSERT_EQ(shownWindows, std::vector<QDialog*>{&windows.line()});
     EXPECT_EQ(editor.lines(), (std::vector<std::string>{"N000 G91", "N001 G01  X0,478  Y2,478  Z0"}));
     EXPECT_TRUE(editor.Geaendert());
@@ -114,7 +114,7 @@ TEST_F(CommandWindowsTest, LaterCutIsDrawnAtOnceFromTheReadouts)
         type(windows.line().EditY(), "5");
         windows.line().okButton()->click();
     };
-    windows.openNew(CommandDialog::Line);
+    openers.openNew(CommandDialog::Line);
     EXPECT_EQ(editor.lines().back(), "N003 G01  X10  Y5  Z0");
     EXPECT_EQ(preview.passes, 0);
     EXPECT_EQ(preview.values.xPos, 150);
@@ -126,11 +126,11 @@ TEST_F(CommandWindowsTest, LaterCutIsDrawnAtOnceFromTheReadouts)
 TEST_F(CommandWindowsTest, AbbrechenTakesThePlaceholderAwayTheCloseBoxLeavesIt)
 {
     whileShown = [this](QDialog&) { windows.pause().cancelButton()->click(); };
-    windows.openNew(CommandDialog::Pause);
+    openers.openNew(CommandDialog::Pause);
     EXPECT_EQ(editor.lines(), std::vector<std::string>{"N000 G91"});
 
     whileShown = [](QDialog& w) { w.reject(); }; // close box or Escape
-    windows.openNew(CommandDialog::Pause);
+    openers.openNew(CommandDialog::Pause);
     EXPECT_EQ(editor.lines(), (std::vector<std::string>{"N000 G91", "N001 "}));
     EXPECT_FALSE(editor.Geaendert());
 }
@@ -174,7 +174,7 @@ TEST_F(CommandWindowsTest, RefusalsComeThroughThePrompterAndWriteNothing)
             stayedOpen = w.isVisible();
             w.hide();
         };
-        windows.openNew(c.dialog);
+        openers.openNew(c.dialog);
         EXPECT_EQ(messageTexts(prompter), std::vector<std::string>{c.message}) << c.message;
         ASSERT_FALSE(prompter.messages.empty());
         EXPECT_EQ(prompter.messages[0].caption, "Hinweis!");
@@ -191,7 +191,7 @@ TEST_F(CommandWindowsTest, UnconfiguredTravelShowsTheConfigurationMessage)
         type(windows.text().EditText(), "Ab");
         windows.text().okButton()->click();
     };
-    windows.openNew(CommandDialog::Text);
+    openers.openNew(CommandDialog::Text);
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].caption, "Tarvelo");
     EXPECT_EQ(prompter.messages[0].icon, PromptIcon::Information);
@@ -259,7 +259,7 @@ TEST_F(CommandWindowsTest, DoubleClickOpensTheRightWindowWithTheLinesValues)
             seen = c.fields();
             aendern = editor.Aendern();
         };
-        windows.editSelected();
+        openers.openForEdit();
         EXPECT_EQ(shownWindows, std::vector<QDialog*>{c.window()}) << c.line;
         EXPECT_EQ(seen, c.expected) << c.line;
         EXPECT_TRUE(aendern) << c.line;
@@ -276,7 +276,7 @@ TEST_F(CommandWindowsTest, EditingKeepsTheNumberAndReplacesTheCommand)
         type(windows.pause().EditPause(), "250");
         QTest::keyClick(windows.pause().EditPause(), Qt::Key_Enter);
     };
-    windows.editSelected();
+    openers.openForEdit();
     EXPECT_EQ(editor.lines()[2], "N002 G04 H250");
     EXPECT_EQ(editor.count(), 3);
     EXPECT_TRUE(editor.Geaendert());
@@ -287,7 +287,7 @@ TEST_F(CommandWindowsTest, EditingKeepsTheNumberAndReplacesTheCommand)
         type(windows.remark().EditText(), "neu");
         windows.remark().cancelButton()->click();
     };
-    windows.editSelected();
+    openers.openForEdit();
     EXPECT_EQ(editor.lines(), (std::vector<std::string>{"N000 G91", "N001 REM alt", "N002 G04 H250"}));
 }
 
@@ -308,7 +308,7 @@ TEST_F(CommandWindowsTest, ZInfeedShowsTheHeightBeforeTheEditedLine)
                 windows.zInfeed().cancelButton()->click();
             }
         };
-        windows.editSelected();
+        openers.openForEdit();
         EXPECT_EQ(whileOpen, "-2");
         EXPECT_EQ(preview.values.zPosmm, ok ? "-4" : "-3");
     }
@@ -336,7 +336,7 @@ TEST_F(CommandWindowsTest, LoopIsPaddedWrittenAndRedrawn)
         QTest::keyClick(w.EditZeileB(), Qt::Key_Return);
         EXPECT_EQ(w.EditZeileA()->text(), "001");
     };
-    windows.openNew(CommandDialog::Wiederhol);
+    openers.openNew(CommandDialog::Wiederhol);
     EXPECT_EQ(editor.lines().back(), "N006 L00 A N001  B N005  W3");
     EXPECT_EQ(preview.passes, 1);
 }
@@ -355,7 +355,7 @@ TEST_F(CommandWindowsTest, ArcPresetsFillTheAnglesAndOkDrawsTheArc)
         type(w.EditRadius(), "5");
         QTest::keyClick(w.EditEW(), Qt::Key_Return);
     };
-    windows.openNew(CommandDialog::KreisLinks);
+    openers.openNew(CommandDialog::KreisLinks);
     EXPECT_EQ(editor.lines().back(), "N003 G03  R5  AW360  EW270");
     EXPECT_EQ(preview.values.xPos, 275);
     EXPECT_EQ(preview.values.yPos, 125);
@@ -376,7 +376,7 @@ TEST_F(CommandWindowsTest, TextHeightIsHeldOnLeavingButWrittenAsTypedOnEnter)
         type(w.EditHoehe(), "5");
         QTest::keyClick(w.EditHoehe(), Qt::Key_Return);
     };
-    windows.openNew(CommandDialog::Text);
+    openers.openNew(CommandDialog::Text);
     EXPECT_EQ(editor.lines().back(), "N003 GT0 H5 Z1 A2 \"Ab\"");
     EXPECT_EQ(preview.passes, 1);
 }
@@ -439,8 +439,8 @@ TEST_F(CommandWindowsTest, NothingOpensWhileAJobRuns)
     editor.replaceLines({"N000 G91", "N001 G04 H5"});
     editor.select(1);
     editor.setAktiv(true);
-    windows.openNew(CommandDialog::Line);
-    windows.editSelected();
+    openers.openNew(CommandDialog::Line);
+    openers.openForEdit();
     windows.openWorkpiece();
     windows.openZeroPoint();
     EXPECT_TRUE(shownWindows.empty());
@@ -469,7 +469,7 @@ TEST_F(CommandWindowsTest, EveryWrittenCommandRoundTripsThroughAFileAndItsWindow
             c.enter();
             w.findChild<QPushButton*>(c.dialog == CommandDialog::Text ? "ColorButton1" : "OK")->click();
         };
-        windows.openNew(c.dialog);
+        openers.openNew(c.dialog);
     }
     ASSERT_TRUE(prompter.messages.empty()) << prompter.messages[0].text;
     const std::vector<std::string> written = editor.lines();
@@ -489,7 +489,7 @@ TEST_F(CommandWindowsTest, EveryWrittenCommandRoundTripsThroughAFileAndItsWindow
         whileShown = [](QDialog& w) {
             w.findChild<QPushButton*>(w.findChild<QPushButton*>("ColorButton1") ? "ColorButton1" : "OK")->click();
         };
-        windows.editSelected();
+        openers.openForEdit();
         EXPECT_EQ(editor.lines()[static_cast<std::size_t>(i)], written[static_cast<std::size_t>(i)]);
     }
     EXPECT_TRUE(prompter.messages.empty());
