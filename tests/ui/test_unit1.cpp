@@ -143,6 +143,13 @@ TEST_F(MainWindowTest, StartRestoresTheZeroPointFromTheSettingsFile)
     EXPECT_EQ(window.panel().zeroPointAndWorkpiece().nullPunktX, 12);
     EXPECT_EQ(window.panel().zeroPointAndWorkpiece().nullPunktY, 5); // no integer
     EXPECT_FALSE(window.panel().zeroPointAndWorkpiece().nullPunktAnzeigen);
+
+    // A hand-edited value far out of range is held at the zero-point window's limit.
+    writeFile("tarvelo.ini", "[NullPunkt]\r\nX=4294967301\r\nY=-2147483648\r\n");
+    auto outOfRange = start();
+    EXPECT_EQ(outOfRange.panel().zeroPointAndWorkpiece().nullPunktX, 500);
+    EXPECT_EQ(outOfRange.panel().zeroPointAndWorkpiece().nullPunktY, -100);
+    EXPECT_EQ(outOfRange.panel().readouts().xPos, 5 * 500);
 }
 
 TEST_F(MainWindowTest, CorruptSettingsFileDoesNotStopTheStart)
