@@ -3,6 +3,7 @@
 #include "core/machine_settings.h"
 #include "machine/clock.h"
 #include "ui/MainInstance.h"
+#include "ui/CommandButtons.h"
 #include "ui/FileDialogs.h"
 #include "ui/MainState.h"
 #include "ui/MessageBoxPrompter.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QIcon>
 
 #include <cstdio>
 #include <optional>
@@ -137,5 +139,9 @@ int main(int argc, char* argv[])
         return 0;
     }
     QApplication app(argc, argv); // takes Qt's own options (-platform, -style) out of argv
+    // Every window and message box carries the program's icon, also those
+    // shown before the main window exists.
+    tarvelo::ensureUiResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/programm.svg")));
     return tarvelo::run(app, tarvelo::parseOptions(app));
 }

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QSignalBlocker>
 
@@ -123,6 +124,21 @@ void ScriptList::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QListWidget::mouseDoubleClickEvent(event);
     emit editRequested();
+}
+
+// The menu's shortcuts, also where the shortcut map does not see the list as
+// focused (a window that is not active yet).
+void ScriptList::keyPressEvent(QKeyEvent* event)
+{
+    const QKeySequence pressed(event->keyCombination());
+    for (QAction* item : menu_->actions()) {
+        if (!item->isSeparator() && item->shortcut() == pressed) {
+            item->trigger();
+            event->accept();
+            return;
+        }
+    }
+    QListWidget::keyPressEvent(event);
 }
 
 void ScriptList::dragEnterEvent(QDragEnterEvent* event)
