@@ -4,6 +4,7 @@
 #include "ui/CommandButtons.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -105,9 +106,18 @@ void LengthField::snap()
 
 bool LengthField::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == edit_ && event->type() == QEvent::FocusOut)
+    if (watched == edit_ && leavesField(event))
         snap();
     return QObject::eventFilter(watched, event);
+}
+
+bool leavesField(const QEvent* event)
+{
+    if (event->type() != QEvent::FocusOut)
+        return false;
+    // A message box or a menu over the window takes the focus for a while only.
+    const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 
 QLabel* makePulseLabel(QWidget* parent)

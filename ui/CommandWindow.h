@@ -99,6 +99,10 @@ private:
     const MachineSettings& settings_;
 };
 
+// The keyboard focus moved to another control of the window (not to a message
+// box or a menu over it).
+bool leavesField(const QEvent* event);
+
 // A grey pulse label as the straight-move and arc windows show them.
 QLabel* makePulseLabel(QWidget* parent);
 

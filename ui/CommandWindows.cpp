@@ -84,9 +84,13 @@ void CommandWindows::resetForNew(CommandDialog which)
 void CommandWindows::fill(CommandDialog which, const std::string& line)
 {
     switch (which) {
-    case CommandDialog::Line: line_->fill(line); break;
+    case CommandDialog::Line:
+    case CommandDialog::ZVorschub:
+        // A "G01" line fills both: X and Y the line window, Z the Z infeed window.
+        line_->fill(line);
+        zv_->fill(line);
+        break;
     case CommandDialog::Positionierung: pos_->fill(line); break;
-    case CommandDialog::ZVorschub: zv_->fill(line); break;
     case CommandDialog::KreisRechts: kreisRechts_->fill(line); break;
     case CommandDialog::KreisLinks: kreisLinks_->fill(line); break;
     case CommandDialog::Pause: pause_->fill(line); break;

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 
 namespace tarvelo {
 
@@ -20,6 +21,9 @@ TFormREM::TFormREM(const CommandWindowServices& services, QWidget* parent)
     text_->setMinimumWidth(360);
     row->addWidget(new QLabel(QStringLiteral("Text:"), body()));
     row->addWidget(text_);
+    // A pasted line break would split the script line in the file.
+    text_->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[^\\r\\n]*")), text_));
     // Every key is typed; Enter does nothing here.
     KeyFilter::install(text_, nullptr, nullptr);
 }

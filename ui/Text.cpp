@@ -120,7 +120,7 @@ void TFormText::showEvent(QShowEvent* event)
 
 bool TFormText::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == height_ && event->type() == QEvent::FocusOut) {
+    if (watched == height_ && leavesField(event)) {
         if (const auto corrected = correctedTextHeight(ss(height_->text()))) {
             height_->setText(qs(*corrected));
             height_->end(false);

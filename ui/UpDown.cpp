@@ -26,14 +26,13 @@ UpDown::UpDown(QLineEdit* buddy, int minimum, int maximum, int position, QWidget
         b->setAutoRepeat(true);
         b->setFocusPolicy(Qt::NoFocus);
         layout->addWidget(b);
-        connect(b, &QToolButton::released, this, [this] {
-            // Auto-repeat releases the button between steps; only the real let-go counts.
-            if (!up_->isDown() && !down_->isDown())
+        connect(b, &QToolButton::clicked, this, [this, b] {
+            step(b == up_ ? 1 : -1);
+            // Auto-repeat steps while the arrow is held; the let-go comes after the last step.
+            if (!b->isDown())
                 emit released();
         });
     }
-    connect(up_, &QToolButton::clicked, this, [this] { step(1); });
-    connect(down_, &QToolButton::clicked, this, [this] { step(-1); });
     connect(buddy_, &QLineEdit::textChanged, this, [this] { followField(); });
 }
 

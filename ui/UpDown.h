@@ -25,7 +25,7 @@ public:
     QToolButton* downButton() const { return down_; }
 
 signals:
-    // An arrow was let go.
+    // An arrow was let go, after its last step.
     void released();
 
 private:

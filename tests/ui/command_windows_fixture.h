@@ -30,7 +30,12 @@ public:
         ++shown;
     }
     void neuZeichnen() override { ++passes; }
-    void redrawWithBackground() override { ++backgroundRedraws; }
+    void redrawWithBackground() override
+    {
+        ++backgroundRedraws;
+        if (onBackgroundRedraw)
+            onBackgroundRedraw();
+    }
     void resetView() override { ++viewResets; }
 
     test::RecordingCanvas recording;
@@ -40,6 +45,7 @@ public:
     int passes = 0;
     int backgroundRedraws = 0;
     int viewResets = 0;
+    std::function<void()> onBackgroundRedraw;
 };
 
 class CommandWindowsTest : public ::testing::Test {

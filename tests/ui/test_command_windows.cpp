@@ -291,6 +291,30 @@ TEST_F(CommandWindowsTest, EditingKeepsTheNumberAndReplacesTheCommand)
     EXPECT_EQ(editor.lines(), (std::vector<std::string>{"N000 G91", "N001 REM alt", "N002 G04 H250"}));
 }
 
+// A "G01" line fills X and Y of the line window and Z of the Z infeed window,
+// whichever of them it opens; the Z infeed keeps that for its next new line.
+TEST_F(CommandWindowsTest, StraightLineFillsBothStraightWindows)
+{
+    editor.replaceLines({"N000 G91", "N001 G01  X10  Y5  Z0"});
+    windows.zInfeed().EditZ()->setText("-2");
+    editor.select(1);
+    whileShown = [](QDialog& w) { w.reject(); };
+    openers.openForEdit();
+    EXPECT_EQ(shownWindows, std::vector<QDialog*>{&windows.line()});
+    EXPECT_EQ(windows.zInfeed().EditZ()->text(), "0");
+}
+
+TEST_F(CommandWindowsTest, PastedLineBreakCannotSplitARemark)
+{
+    QLineEdit* field = windows.remark().EditText();
+    field->setText("eins");
+    field->insert("zwei\nZeilen");
+    field->insert("\r");
+    EXPECT_EQ(field->text(), "eins");
+    field->insert(" zwei");
+    EXPECT_EQ(field->text(), "eins zwei");
+}
+
 TEST_F(CommandWindowsTest, ZInfeedShowsTheHeightBeforeTheEditedLine)
 {
     editor.replaceLines({"N000 G91", "N001 G01  X0  Y0  Z-1", "N002 G01  X0  Y0  Z-2"});
@@ -389,8 +413,12 @@ TEST_F(CommandWindowsTest, ZeroPointWindowFeedsThePreviewStoresOnOkAndResets)
         EXPECT_EQ(values.nullPunktX, 12);
         type(w.Edit2(), "");
         EXPECT_EQ(values.nullPunktY, 5); // no number: the up-down keeps its place
+        int yDrawn = 0;
+        preview.onBackgroundRedraw = [&] { yDrawn = values.nullPunktY; };
         QTest::mouseClick(w.UpDown2()->downButton(), Qt::LeftButton);
         EXPECT_EQ(w.Edit2()->text(), "4");
+        EXPECT_EQ(yDrawn, 4); // drawn after the step
+        preview.onBackgroundRedraw = nullptr;
         EXPECT_EQ(preview.backgroundRedraws, 1);
         QTest::mouseClick(w.Sichtbar(), Qt::LeftButton);
         EXPECT_FALSE(values.nullPunktAnzeigen);
