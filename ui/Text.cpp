@@ -83,6 +83,7 @@ TFormText::TFormText(const CommandWindowServices& services, QWidget* parent)
         edits[i] = edit;
         upDowns[i] = upDown;
     }
+    grid->setColumnStretch(4, 1);
     outer->addLayout(grid);
     height_ = edits[0];
     depth_ = edits[1];
