@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -302,6 +303,33 @@ TEST_F(CommandWindowsTest, StraightLineFillsBothStraightWindows)
     openers.openForEdit();
     EXPECT_EQ(shownWindows, std::vector<QDialog*>{&windows.line()});
     EXPECT_EQ(windows.zInfeed().EditZ()->text(), "0");
+}
+
+// The remark field takes every key and leaves Enter to nobody; a zero point
+// field does not take it either.
+TEST_F(CommandWindowsTest, EnterInTheRemarkOrZeroPointDoesNotClose)
+{
+    bool stayedOpen = false;
+    whileShown = [&](QDialog& w) {
+        w.show();
+        type(windows.remark().EditText(), "x");
+        QTest::keyClick(windows.remark().EditText(), Qt::Key_Return);
+        stayedOpen = w.isVisible();
+        w.reject();
+    };
+    openers.openNew(CommandDialog::REM);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(editor.lines().back(), "N001 ");
+
+    whileShown = [&](QDialog& w) {
+        w.show();
+        QTest::keyClick(windows.zeroPoint().Edit1(), Qt::Key_Return);
+        stayedOpen = w.isVisible();
+        w.reject();
+    };
+    windows.openZeroPoint();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_FALSE(QFile::exists(dir.filePath("tarvelo.ini")));
 }
 
 TEST_F(CommandWindowsTest, PastedLineBreakCannotSplitARemark)
