@@ -2,6 +2,8 @@
 // The fields of the main window that every other window and the machine loops
 // share, with their start values. Plain data; the window and its handlers give
 // them meaning.
+#include "tarvelo_version.h"
+
 #include <string>
 #include <vector>
 
@@ -31,7 +33,7 @@ struct MainState {
     std::string XWar, YWar, ZWar;  // last direction each axis moved in
     std::string DateiName;         // full path of the current script file, empty for none
     std::string WorkDir;           // folder of the executable, no trailing separator
-    std::string Ver = "2.4b";
+    std::string Ver = std::string(kVersion);
 };
 
 // The hidden working lists of the main window. The expanded script lives in
