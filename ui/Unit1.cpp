@@ -8,6 +8,7 @@
 #include "machine/port.h"
 #include "ui/CommandButtons.h"
 #include "ui/Kurzanleitung.h"
+#include "ui/MainInstance.h"
 #include "ui/PreviewImage.h"
 #include "ui/Toolbar.h"
 #include "ui/Ueber.h"
@@ -433,7 +434,7 @@ bool TForm1::loadScriptFile(const std::string& path)
 void TForm1::receiveHandOver(const QString& fileName)
 {
     const QString name = fileName.trimmed();
-    if (!name.isEmpty() && loadScriptFile(name.toStdString()))
+    if (!name.isEmpty() && loadScriptFile(fileNameBytes(name).toStdString()))
         NeuZeichnen();
     if (isMinimized())
         showNormal();
