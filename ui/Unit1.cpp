@@ -11,6 +11,7 @@
 #include "preview/view_rules.h"
 #include "ui/CommandButtons.h"
 #include "ui/Kurzanleitung.h"
+#include "ui/MainInstance.h"
 #include "ui/PreviewImage.h"
 #include "ui/PreviewPanel.h"
 #include "ui/ScriptList.h"
@@ -231,7 +232,7 @@ void TForm1::receiveHandOver(const QString& fileName)
 {
     const QString name = fileName.trimmed();
     if (!name.isEmpty())
-        parts_.files.loadFile(name.toStdString());
+        parts_.files.loadFile(fileNameBytes(name).toStdString());
     if (isMinimized())
         showNormal();
     raise();
