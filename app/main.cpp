@@ -6,6 +6,7 @@
 #include "ui/GuardedApplication.h"
 #include "ui/InstanceGuard.h"
 #include "ui/MainInstance.h"
+#include "ui/CommandButtons.h"
 #include "ui/FileDialogs.h"
 #include "ui/MainState.h"
 #include "ui/MessageBoxPrompter.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QIcon>
 
 #include <optional>
 #include <string>
@@ -148,5 +150,9 @@ int main(int argc, char* argv[])
     // Takes Qt's own options (-platform, -style) out of argc and argv. An
     // exception that escapes a handler is reported instead of ending the program.
     tarvelo::GuardedApplication app(argc, argv);
+    // Every window and message box carries the program's icon, also those
+    // shown before the main window exists.
+    tarvelo::ensureUiResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/programm.svg")));
     return tarvelo::run(app, tarvelo::parseOptions(tarvelo::commandLineArguments(argc, argv)));
 }
