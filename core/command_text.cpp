@@ -1,5 +1,6 @@
 #include "core/command_text.h"
 
+#include "core/arc_angles.h"
 #include "core/numbers.h"
 #include "core/script_line.h"
 
@@ -34,6 +35,13 @@ bool isWhole(std::string_view text)
 {
     long long ignored = 0;
     return tryParseInteger(text, ignored);
+}
+
+// An angle every reader of arcs takes.
+bool isArcAngle(std::string_view text)
+{
+    long long angle = 0;
+    return tryParseInteger(text, angle) && angle >= kMinArcAngle && angle <= kMaxArcAngle;
 }
 
 // A whole-number field corrected into [low, high] only where the rule says so.
@@ -179,10 +187,10 @@ Check checkArc(const MachineSettings& settings, std::string_view radius, std::st
         return c;
     if (radius == "0")
         return hinweis("Kreis mir R=0 macht keinen Sinn!");
-    if (!isWhole(aw))
-        return hinweis("Bitte den Anfangswinkel in ganzen Grad angeben!");
-    if (!isWhole(ew))
-        return hinweis("Bitte den Endwinkel in ganzen Grad angeben!");
+    if (!isArcAngle(aw))
+        return hinweis("Bitte den Anfangswinkel in ganzen Grad von 0 bis 360 angeben!");
+    if (!isArcAngle(ew))
+        return hinweis("Bitte den Endwinkel in ganzen Grad von 0 bis 360 angeben!");
     return std::nullopt;
 }
 

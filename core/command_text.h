@@ -83,8 +83,9 @@ struct AnglePreset {
 // end angle of the window.
 const std::array<AnglePreset, 4>& arcPresets(ArcDirection direction);
 
-// The angle texts must be whole degrees: an empty one (or a pasted one that is
-// no whole number) cannot be drawn, so it is refused before the line changes.
+// The angle texts must be whole degrees that the readers of arcs take: an empty
+// one, a pasted one that is no whole number or one beyond 720 cannot be drawn,
+// so it is refused before the line changes.
 Check checkArc(const MachineSettings& settings, std::string_view radius, std::string_view aw,
                std::string_view ew);
 std::string arcCommand(ArcDirection direction, std::string_view radius, std::string_view aw,

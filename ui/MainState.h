@@ -2,6 +2,8 @@
 // The fields of the main window that every other window and the machine loops
 // share, with their start values. Plain data; the window and its handlers give
 // them meaning.
+#include "tarvelo_version.h"
+
 #include <string>
 
 namespace tarvelo {
@@ -25,7 +27,7 @@ struct MainState {
     int Zeile = 0;                 // line of the expanded list being prepared and run
     std::string XWar, YWar, ZWar;  // last direction each axis moved in
     std::string WorkDir;           // folder of the executable, no trailing separator
-    std::string Ver = "2.4b";
+    std::string Ver = std::string(kVersion);
 };
 
 // Zero point and workpiece outline as the preview draws them. The zero-point

@@ -11,6 +11,7 @@
 #include "preview/view_rules.h"
 #include "ui/CommandButtons.h"
 #include "ui/Kurzanleitung.h"
+#include "ui/MainInstance.h"
 #include "ui/PreviewImage.h"
 #include "ui/PreviewPanel.h"
 #include "ui/ScriptList.h"
@@ -232,7 +233,7 @@ void TForm1::receiveHandOver(const QString& fileName)
 {
     const QString name = fileName.trimmed();
     std::string failure;
-    if (!name.isEmpty() && !parts_.files.loadFile(name.toStdString(), &failure)) {
+    if (!name.isEmpty() && !parts_.files.loadFile(fileNameBytes(name).toStdString(), &failure)) {
         // The second start waits for this handler to return: tell it at once,
         // and show the message afterwards.
         QTimer::singleShot(0, this, [this, failure] { parts_.prompter.warn(kFileErrorCaption, failure); });

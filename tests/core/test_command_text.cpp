@@ -148,9 +148,11 @@ TEST(CommandText, ArcsAreCheckedAndWritten)
     EXPECT_EQ(textOf(checkArc(noZ, "5", "0", "90")), "(accepted)");
     EXPECT_EQ(textOf(checkArc(ok, "0", "", "")), "Kreis mir R=0 macht keinen Sinn!");
     EXPECT_EQ(textOf(checkArc(ok, "0,0", "0", "90")), "(accepted)");
-    EXPECT_EQ(textOf(checkArc(ok, "5", "", "90")), "Bitte den Anfangswinkel in ganzen Grad angeben!");
-    EXPECT_EQ(textOf(checkArc(ok, "5", "0", "")), "Bitte den Endwinkel in ganzen Grad angeben!");
-    EXPECT_EQ(textOf(checkArc(ok, "5", "9,5", "90")), "Bitte den Anfangswinkel in ganzen Grad angeben!");
+    EXPECT_EQ(textOf(checkArc(ok, "5", "", "90")), "Bitte den Anfangswinkel in ganzen Grad von 0 bis 360 angeben!");
+    EXPECT_EQ(textOf(checkArc(ok, "5", "0", "")), "Bitte den Endwinkel in ganzen Grad von 0 bis 360 angeben!");
+    EXPECT_EQ(textOf(checkArc(ok, "5", "9,5", "90")), "Bitte den Anfangswinkel in ganzen Grad von 0 bis 360 angeben!");
+    EXPECT_EQ(textOf(checkArc(ok, "5", "0", "721")), "Bitte den Endwinkel in ganzen Grad von 0 bis 360 angeben!");
+    EXPECT_EQ(textOf(checkArc(ok, "5", "720", "0")), "(accepted)"); // what the readers still take
     EXPECT_EQ(checkArc(ok, "5", "", "90")->caption, "Hinweis!");
 
     EXPECT_EQ(arcCommand(ArcDirection::Clockwise, "12,5", "0", "90"), "G02  R12,5  AW0  EW90");

@@ -157,7 +157,7 @@ TEST_F(CommandWindowsTest, RefusalsComeThroughThePrompterAndWriteNothing)
              windows.arcCounterClockwise().EditRadius()->setText("5");
              windows.arcCounterClockwise().EditEW()->clear();
          },
-         "Bitte den Endwinkel in ganzen Grad angeben!"},
+         "Bitte den Endwinkel in ganzen Grad von 0 bis 360 angeben!"},
         {CommandDialog::Pause, [] {}, "Eine Pause von 0 ms macht keinen Sinn!"},
         {CommandDialog::REM, [] {}, "Nichts schreiben macht keinen Sinn!"},
         {CommandDialog::Text, [] {}, "Nichts schreiben macht keinen Sinn!"},
