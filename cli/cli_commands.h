@@ -11,5 +11,6 @@ using Args = std::vector<std::string>;
 int runExpand(const Args& args);
 int runBuffer(const Args& args);
 int runRender(const Args& args);
+int runRun(const Args& args);
 
 } // namespace tarvelo::cli
