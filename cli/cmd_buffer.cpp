@@ -63,8 +63,7 @@ std::string joined(const std::vector<std::string>& buffer)
 
 int fail(const std::string& message)
 {
-    std::cerr << kName << ": " << message << '\n';
-    return 1;
+    return reportFailure(kName, message);
 }
 
 } // namespace

@@ -132,8 +132,7 @@ private:
 
 int fail(const std::string& message)
 {
-    std::cerr << kName << ": " << message << '\n';
-    return 1;
+    return reportFailure(kName, message);
 }
 
 } // namespace
