@@ -222,6 +222,8 @@ TEST_F(JobTest, FaultMatrixEndsWithOutputsOffAndTheWindowIdle)
         {"stuck sensor", SensorFault::Stuck, -1, "4", JobEnd::Completed, "Mindestens ein Sensor"},
         {"flickering sensor", SensorFault::Flicker, -1, "4", JobEnd::Completed, ""},
         {"failing port", SensorFault::None, 30, "4", JobEnd::Failed, "Der Fräsvorgang wurde in der Zeile \"N002"},
+        {"port failing while re-centring", SensorFault::Stuck, 8, "4", JobEnd::Failed,
+         "Der Fräsvorgang wurde in der Zeile \"N002"},
         {"conversion error", SensorFault::None, -1, "2,5", JobEnd::Failed,
          "Der Fräsvorgang wurde in der Zeile \"N003 G04 H2,5\""},
     };
@@ -244,7 +246,11 @@ TEST_F(JobTest, FaultMatrixEndsWithOutputsOffAndTheWindowIdle)
         expectIdle();
         if (*c.messageStart) {
             ASSERT_FALSE(prompter.messages.empty());
-            EXPECT_EQ(prompter.messages[0].text.rfind(c.messageStart, 0), 0u) << prompter.messages[0].text;
+            const auto& text = c.fault == SensorFault::Stuck && c.portFailsAfter >= 0 ? prompter.messages.back().text
+                                                                                      : prompter.messages[0].text;
+            EXPECT_EQ(text.rfind(c.messageStart, 0), 0u) << text;
+            if (c.portFailsAfter >= 0) // the port is gone for good: the user must switch off
+                EXPECT_NE(text.find("von Hand ausschalten"), std::string::npos) << text;
         }
     }
 }
