@@ -25,7 +25,10 @@ public:
 
 // The cycle of a polling loop: one period after another on absolute deadlines,
 // counted from start(). On the real clock the cycles stay one period apart on
-// average, whatever the time spent between two waits.
+// average, whatever the time spent between two waits: a late wake-up makes the
+// next sleep shorter. Deadlines missed altogether (the thread stalled for more
+// than a period, e.g. while the window handled its events) are dropped rather
+// than polled in a burst, so a stall never counts as many quick cycles.
 class PollingCadence {
 public:
     explicit PollingCadence(Clock& clock, std::int64_t periodUs = 1000) : clock_(clock), periodUs_(periodUs) {}
@@ -36,6 +39,9 @@ public:
     {
         clock_.sleepUntilUs(deadlineUs_);
         deadlineUs_ += periodUs_;
+        const std::int64_t now = clock_.nowUs();
+        if (deadlineUs_ <= now)
+            deadlineUs_ = now + periodUs_;
     }
 
 private:

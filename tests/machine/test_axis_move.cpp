@@ -194,6 +194,20 @@ TEST_F(AxisMoveTest, UserAbortStopsAtTheNextCycle)
     EXPECT_EQ(messageTexts(), std::vector<std::string>{"Benutzerabbruch!"});
 }
 
+TEST_F(AxisMoveTest, AStallWhileEventsAreHandledIsNoTimeOut)
+{
+    // The window takes 300 ms for its events after the first pulse; the
+    // polling goes on from there instead of counting the missed cycles at once.
+    bool stalled = false;
+    events.set([&] {
+        if (!stalled)
+            clock.advanceUs(300'000);
+        stalled = true;
+    });
+    EXPECT_EQ(move(AxisMove::XLi, 5), MoveEnd::Completed);
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
 TEST_F(AxisMoveTest, BadSettingStopsBeforeTheMotorStarts)
 {
     settings.setText(Setting::SignalPause, "2 00");

@@ -110,12 +110,16 @@ TEST(PollingCadenceTest, KeepsAbsoluteDeadlinesWhateverHappensBetweenWaits)
     clock.advanceUs(400); // work between two polls does not shift the next deadline
     cadence.wait();
     EXPECT_EQ(clock.nowUs(), 2250);
-    clock.advanceUs(2500); // late: the next two deadlines pass at once
+    clock.advanceUs(1300); // late by 300 us: the next deadline stays on the grid
     cadence.wait();
+    EXPECT_EQ(clock.nowUs(), 3550);
     cadence.wait();
-    EXPECT_EQ(clock.nowUs(), 4750);
+    EXPECT_EQ(clock.nowUs(), 4250);
+    clock.advanceUs(2500); // a stall: one poll at once, then a period from now, no burst
     cadence.wait();
-    EXPECT_EQ(clock.nowUs(), 5250);
+    EXPECT_EQ(clock.nowUs(), 6750);
+    cadence.wait();
+    EXPECT_EQ(clock.nowUs(), 7750);
 }
 
 TEST(RealClockDeadlineTest, SleepsUntilTheDeadline)
