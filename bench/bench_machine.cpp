@@ -3,7 +3,7 @@
 //
 // PollingLoop: a move whose sensor never pulses, SignalPause 5000, so the
 // loop polls for 5 s and ends by the pause time-out. Counters: the period
-// between two status reads (median and 99th percentile, microseconds) and the
+// between two status reads (median, 99th percentile and mean, microseconds) and the
 // CPU time the thread used in per cent of the wall time.
 // VirtualJob: machine time divided by wall time.
 #include <benchmark/benchmark.h>
@@ -69,7 +69,7 @@ void PollingLoop(benchmark::State& state)
     SilentPrompter prompter;
     TextDisplaySink display;
     MachineContext machine{port, clock, events, settings, prompter, display};
-    double median = 0, p99 = 0, cpuPercent = 0;
+    double median = 0, p99 = 0, mean = 0, cpuPercent = 0;
     for (auto _ : state) {
         port.reads.clear();
         JobState job;
@@ -84,12 +84,14 @@ void PollingLoop(benchmark::State& state)
         std::vector<std::int64_t> periods;
         for (std::size_t i = 2; i < port.reads.size(); ++i)
             periods.push_back(port.reads[i] - port.reads[i - 1]);
+        mean = double(port.reads.back() - port.reads[1]) / double(periods.size());
         std::sort(periods.begin(), periods.end());
         median = double(periods[periods.size() / 2]);
         p99 = double(periods[periods.size() * 99 / 100]);
     }
     state.counters["median_us"] = median;
     state.counters["p99_us"] = p99;
+    state.counters["mean_us"] = mean;
     state.counters["cpu_percent"] = cpuPercent;
 }
 BENCHMARK(PollingLoop)->Iterations(1)->Unit(benchmark::kSecond);

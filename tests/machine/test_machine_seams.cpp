@@ -110,16 +110,19 @@ TEST(PollingCadenceTest, KeepsAbsoluteDeadlinesWhateverHappensBetweenWaits)
     clock.advanceUs(400); // work between two polls does not shift the next deadline
     cadence.wait();
     EXPECT_EQ(clock.nowUs(), 2250);
-    clock.advanceUs(1300); // late by 300 us: the next deadline stays on the grid
+    clock.advanceUs(3300); // woken 2.3 periods late: the missed deadlines come at once
     cadence.wait();
-    EXPECT_EQ(clock.nowUs(), 3550);
+    EXPECT_EQ(clock.nowUs(), 5550);
     cadence.wait();
-    EXPECT_EQ(clock.nowUs(), 4250);
-    clock.advanceUs(2500); // a stall: one poll at once, then a period from now, no burst
     cadence.wait();
-    EXPECT_EQ(clock.nowUs(), 6750);
+    EXPECT_EQ(clock.nowUs(), 5550);
     cadence.wait();
-    EXPECT_EQ(clock.nowUs(), 7750);
+    EXPECT_EQ(clock.nowUs(), 6250);
+    clock.advanceUs(20'000); // a stall: one poll at once, then a period from now, no burst
+    cadence.wait();
+    EXPECT_EQ(clock.nowUs(), 26'250);
+    cadence.wait();
+    EXPECT_EQ(clock.nowUs(), 27'250);
 }
 
 TEST(RealClockDeadlineTest, SleepsUntilTheDeadline)
