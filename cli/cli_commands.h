@@ -1,7 +1,9 @@
 #pragma once
 // Each sub-command gets its arguments after the sub-command's name and returns
 // the exit status. Errors go to stderr with a non-zero status.
+#include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -20,5 +22,9 @@ inline int reportFailure(const char* command, const std::string& message)
     std::cerr << command << ": " << message << '\n';
     return 1;
 }
+
+// The German text of an error that ends a command: its own message, or for an
+// exhausted memory (std::bad_alloc, whose what() is no sentence) the program's.
+std::string errorText(const std::exception& error);
 
 } // namespace tarvelo::cli

@@ -1,6 +1,7 @@
 #include "cli_settings.h"
 
 #include "core/machine_settings.h"
+#include "core/settings_file_check.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -20,10 +21,13 @@ std::string executableDir()
 std::string settingsFileToRead(const std::string& explicitPath)
 {
     std::error_code ec;
-    if (!explicitPath.empty() && !fs::is_regular_file(explicitPath, ec))
+    if (!explicitPath.empty() && !fs::exists(explicitPath, ec))
         throw std::runtime_error("Die Einstellungsdatei \"" + explicitPath +
                                  "\" gibt es nicht. Bitte den Pfad bei --ini pr\xC3\xBC" "fen.");
-    return settingsFilePath(explicitPath, executableDir());
+    const std::string path = settingsFilePath(explicitPath, executableDir());
+    if (const auto problem = settingsFileProblem(path))
+        throw std::runtime_error(*problem + " Bitte den Pfad bei --ini pr\xC3\xBC" "fen.");
+    return path;
 }
 
 } // namespace tarvelo::cli

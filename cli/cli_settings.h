@@ -9,7 +9,8 @@ namespace tarvelo::cli {
 std::string executableDir();
 
 // The path of the settings file to read. Throws std::runtime_error with a
-// German message when an explicit path names no file.
+// German message when an explicit path names nothing, or when the file is no
+// settings file that can be read (a folder, a device, too large).
 std::string settingsFileToRead(const std::string& explicitPath);
 
 } // namespace tarvelo::cli

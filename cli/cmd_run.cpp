@@ -157,7 +157,7 @@ int runRun(const Args& args)
             std::cerr << kName << ": " << problem << '\n';
         script = readScriptFile(options->scriptPath).lines;
     } catch (const std::exception& e) {
-        return fail(e.what());
+        return fail(errorText(e));
     }
 
     VirtualClock clock;

@@ -80,8 +80,10 @@ public:
     QMenu* menuHilfe() const { return Hilfe_; }
 
     // A second start handed over its parameters: load the file if one is named,
-    // then bring this window to the front. During a job the hand-over waits
-    // until the job has ended.
+    // then bring this window to the front. A file that cannot be read is
+    // reported once the handler has returned, so the second start is answered
+    // without waiting for the user. During a job the hand-over waits until
+    // the job has ended.
     void receiveHandOver(const QString& fileName);
 
 protected:

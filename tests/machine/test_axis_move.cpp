@@ -2,7 +2,7 @@
 
 #include "machine/axis_move.h"
 #include "machine/outputs.h"
-#include "tests/machine/machine_fixture.h"
+#include "machine_fixture.h"
 
 namespace tarvelo {
 namespace {

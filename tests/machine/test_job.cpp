@@ -5,7 +5,7 @@
 #include "core/expansion.h"
 #include "machine/job.h"
 #include "machine/outputs.h"
-#include "tests/machine/machine_fixture.h"
+#include "machine_fixture.h"
 
 namespace tarvelo {
 namespace {

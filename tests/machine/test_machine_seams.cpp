@@ -8,7 +8,7 @@
 #include "machine/motor_guard.h"
 #include "machine/outputs.h"
 #include "machine/simulated_machine.h"
-#include "tests/machine/machine_fakes.h"
+#include "machine_fakes.h"
 
 namespace tarvelo {
 namespace {
