@@ -36,6 +36,17 @@ TEST(CliRun, TimeOutEndsNonZeroAfterTheSummaryAndTheMessage)
     EXPECT_EQ(r.err.rfind("Hinweis!: Pause zwischen Sensorsignal zu lange!", 0), 0u) << r.err;
 }
 
+TEST(CliRun, AnswerNoDeclinesTheReCentringAndSkipsEachMove)
+{
+    // The Z sensor is stuck on its mark: every move asks, and is skipped.
+    const CliResult r = runCli(runArgs("run_small.cnc", "run_stuck_sensor.ini", " --answer no"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Maschinenzeit: 4 ms\nImpulse: X=0 Y=0 Z=0\nTischposition: X=0 Y=0 Z=0\n");
+    const std::string question =
+        "Hinweis!: Mindestens ein Sensor liefert ein Signal, soll dies jetzt automatisch korrigiert werden?\n";
+    EXPECT_EQ(r.err, question + question + question);
+}
+
 TEST(CliRun, BadArgumentsAndMissingFiles)
 {
     EXPECT_EQ(runCli("run").status, 2);
