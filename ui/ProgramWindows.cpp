@@ -37,7 +37,7 @@ ProgramWindows::ProgramWindows(ProgramSeams seams)
     // The main window, and the script named on the command line (no renumbering,
     // no check; a file that cannot be read is reported and leaves no current file).
     form1_ = std::make_unique<TForm1>(MainWindowParts{editor_, files_, openers_, actions_, seams_.settings,
-                                                      seams_.port, seams_.prompter, seams_.iniPath, seams_.workDir});
+                                                      seams_.port, seams_.clock, seams_.prompter, seams_.iniPath, seams_.workDir});
     if (!seams_.scriptFile.empty())
         files_.loadFile(seams_.scriptFile);
 

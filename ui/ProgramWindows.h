@@ -13,6 +13,7 @@
 
 namespace tarvelo {
 
+class Clock;
 class MachineSettings;
 class Port;
 class PreviewPanel;
@@ -26,6 +27,7 @@ class TFormUeber;
 struct ProgramSeams {
     MachineSettings& settings; // shared with the settings window, edited live
     Port& port;                // the machine
+    Clock& clock;              // time of the machine loops: the real clock, or a virtual one
     Prompter& prompter;        // every message box
     FileChooser& chooser;      // the open and save dialogs
     std::string iniPath;       // the settings file
