@@ -5,7 +5,7 @@
 #include "ui/MainInstance.h"
 #include "ui/MainState.h"
 #include "ui/MessageBoxPrompter.h"
-#include "ui/StartPort.h"
+#include "machine/start_port.h"
 #include "ui/Unit1.h"
 
 #include <QApplication>

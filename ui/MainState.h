@@ -1,24 +1,20 @@
 #pragma once
 // The fields of the main window that every other window and the machine loops
 // share, with their start values. Plain data; the window and its handlers give
-// them meaning.
+// them meaning. The flags of the machine loops come from JobState, so the
+// window hands its state to every loop as it is.
+#include "machine/job_state.h"
+
 #include <string>
 #include <vector>
 
 namespace tarvelo {
 
-struct MainState {
+struct MainState : JobState {
     bool Aendern = false;          // a dialog edits the selected line instead of adding one
     bool NeuHinzugefuegt = false;  // the new command went into an existing placeholder line
-    bool Abbruch = false;          // skip the next axis move
-    bool Aktiv = false;            // a job or a manual move runs: editing does nothing
-    bool FraesVorgang = false;     // a job runs: the preview draws one line at a time
-    bool Einfaerben = false;       // the first preview pass of a job draws in yellow
-    bool FraesAbbruch = false;     // the user or a time-out asked to stop the job
     bool Geaendert = false;        // the script changed since it was loaded or saved
     bool SaveIO = false;           // the last save succeeded
-    bool SpindelEin = false;       // spindle output on during a job
-    bool KuehlungEin = false;      // coolant output on during a job
     bool SpindelEinCheck = false;  // spindle on at the selected script line
     bool KuehlungEinCheck = false; // coolant on at the selected script line
     bool keineAnpassung = false;   // a resize does not redraw the preview
@@ -26,9 +22,6 @@ struct MainState {
     int MausX = 0;                 // panning anchor, screen pixels
     int MausY = 0;
     int Fraeser = 0;               // tool diameter in mm for the preview, 0 for none
-    int SollWert = 0;              // pulse count of the current axis move
-    int Zeile = 0;                 // line of the expanded list being prepared and run
-    std::string XWar, YWar, ZWar;  // last direction each axis moved in
     std::string DateiName;         // full path of the current script file, empty for none
     std::string WorkDir;           // folder of the executable, no trailing separator
     std::string Ver = "2.4b";

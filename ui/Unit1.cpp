@@ -5,6 +5,7 @@
 #include "core/prompter.h"
 #include "core/script_line.h"
 #include "preview/preview.h"
+#include "machine/outputs.h"
 #include "machine/port.h"
 #include "ui/CommandButtons.h"
 #include "ui/Kurzanleitung.h"
@@ -521,8 +522,7 @@ void TForm1::applyStartSettings(const StartSettings& start)
 void TForm1::switchOutputsOff()
 {
     try {
-        const long long address = seams_.settings.integer(Setting::PortAdresse);
-        seams_.port.write(static_cast<int>(address), 0);
+        tarvelo::switchOutputsOff(seams_.port, seams_.settings);
     } catch (const std::exception& error) {
         seams_.prompter.warn(kCaption, std::string("Die Ausgänge der Maschine konnten nicht "
                                                    "abgeschaltet werden:\n") +

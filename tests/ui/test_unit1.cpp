@@ -5,7 +5,7 @@
 #include "machine/clock.h"
 #include "ui/Kurzanleitung.h"
 #include "ui/PreviewImage.h"
-#include "ui/StartPort.h"
+#include "machine/start_port.h"
 #include "ui/Toolbar.h"
 #include "ui/Ueber.h"
 
