@@ -65,3 +65,54 @@ private:
 };
 
 } // namespace tarvelo::testing
+
+#include <functional>
+#include <utility>
+
+#include "machine/display_sink.h"
+
+namespace tarvelo::testing {
+
+// A port whose status register is whatever a function says, given the clock's
+// time and the byte in the data register; serves 888 and 889.
+class ScriptedPort final : public Port {
+public:
+    using Status = std::function<int(std::int64_t nowUs, int output)>;
+    ScriptedPort(const Clock& clock, Status status) : clock_(clock), status_(std::move(status)) {}
+
+    void write(int address, int value) override
+    {
+        if (address != 888)
+            throw PortError("Adresse nicht bedient");
+        output = value & 0xFF;
+    }
+    int read(int address) override
+    {
+        if (address != 889)
+            throw PortError("Adresse nicht bedient");
+        ++reads;
+        return status_(clock_.nowUs(), output);
+    }
+    std::string describe() const override { return "Testport"; }
+
+    int output = 0;
+    long long reads = 0;
+
+private:
+    const Clock& clock_;
+    Status status_;
+};
+
+// Keeps every text shown, in order, and the last text of each display.
+class RecordingDisplaySink final : public DisplaySink {
+public:
+    void show(Display display, const std::string& text) override
+    {
+        shown.push_back({display, text});
+        last.show(display, text);
+    }
+    std::vector<std::pair<Display, std::string>> shown;
+    TextDisplaySink last;
+};
+
+} // namespace tarvelo::testing
