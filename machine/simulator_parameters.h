@@ -7,8 +7,10 @@
 //   XImpulseProSekunde=200   ; motor speed in sensor pulses per second, 0 to 100000
 //   YImpulseProSekunde=200
 //   ZImpulseProSekunde=200
-//   Impulsanteil=0,5         ; part of each pulse period the sensor is actuated,
-//                            ; decimal comma, 0,01 to 0,99
+//   Impulsanteil=0,3         ; part of each pulse period the sensor is actuated,
+//                            ; decimal comma, 0,01 to 0,99; shorter than the gap,
+//                            ; as with a reed contact, so the sensor calibration
+//                            ; (which takes the rarer reading) finds the sensor
 //   XSpiel=1                 ; backlash between motor and table in pulses, 0 to 100000
 //   YSpiel=2                 ;   (defaults equal the settings window's texts,
 //   ZSpiel=3                 ;   so the compensation takes up exactly the slack)
@@ -75,7 +77,7 @@ struct SimulatorParameters {
     std::array<std::optional<std::string>, kSettingCount> wiring;
 
     std::array<AxisSimulation, 3> axes; // X, Y, Z; backlash 1, 2, 3
-    double pulseFraction = 0.5;
+    double pulseFraction = 0.3;
     std::uint64_t flickerSeed = 1;
 };
 

@@ -99,6 +99,7 @@ TEST_F(SimulatedMachineTest, RunningMotorsMoveAtTheirSpeed)
 
 TEST_F(SimulatedMachineTest, StatusShowsTheSensorForItsShareOfEachPeriod)
 {
+    params.pulseFraction = 0.5;
     SimulatedMachine m = make();
     EXPECT_EQ(m.read(kStatus), kNull);
     m.write(kData, kXLi);
@@ -367,7 +368,7 @@ TEST_F(SimulatorSectionTest, UnusableValuesFallBackAndAreReported)
     const SimulatorParameters p = loadSimulatorParameters(IniFile(path), &problems);
     EXPECT_EQ(p.axis(Axis::X).pulsesPerSecond, 200);
     EXPECT_EQ(p.axis(Axis::Y).pulsesPerSecond, 200);
-    EXPECT_DOUBLE_EQ(p.pulseFraction, 0.5);
+    EXPECT_DOUBLE_EQ(p.pulseFraction, 0.3);
     EXPECT_EQ(p.axis(Axis::X).fault, SensorFault::None);
     ASSERT_EQ(problems.size(), 4u);
     EXPECT_NE(problems[0].find("XImpulseProSekunde=schnell"), std::string::npos) << problems[0];
