@@ -68,7 +68,9 @@ SimulatedMachine::SimulatedMachine(const MachineSettings& settings, Clock& clock
 
 void SimulatedMachine::write(int address, int value)
 {
-    requireDataRegister(address, registerAddresses(settings_), "die simulierte Maschine");
+    if (address != lastData_)
+        requireDataRegister(address, registerAddresses(settings_), "die simulierte Maschine");
+    lastData_ = address;
     const std::int64_t now = clock_.nowUs();
     advanceTo(now);
     output_ = value & 0xFF;

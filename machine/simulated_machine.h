@@ -9,7 +9,9 @@
 // leave unset follows the live machine setting of the same name, read afresh at
 // every access. A wire whose text is no integer is disconnected (the direction
 // never runs, the sensor never shows, SensorNull counts as 0). The registers
-// served follow the live PortAdresse (one that is no number serves none).
+// served follow the live PortAdresse (one that is no number serves none); the
+// data register last written stays served for writes, so a motor started there
+// can always be stopped there, whatever is typed into the port address meanwhile.
 //
 // Output byte: relays on the data lines. A motor direction runs while all bits
 // of the low eight bits of its direction value are set in the byte (a value
@@ -123,6 +125,7 @@ private:
     AxisState axes_[3];
     std::int64_t lastUs_;
     int output_ = 0;
+    int lastData_ = -1; // the data register last written, served until another is
     bool traceEnabled_ = false;
     std::vector<PortWrite> trace_;
 };

@@ -242,13 +242,20 @@ TEST_F(SimulatedMachineTest, ServesOnlyTheLiveDataAndStatusRegisters)
         EXPECT_NE(std::string(e.what()).find("889"), std::string::npos) << e.what();
     }
 
+    // Another address typed while a motor runs: the motor can still be
+    // stopped where it was started, and the new address is served.
     settings.setText(Setting::PortAdresse, "632");
-    EXPECT_THROW(m.write(kData, 0), PortError);
-    m.write(632, 0);
+    EXPECT_THROW(m.read(kStatus), PortError);
+    m.write(kData, 0);
+    m.write(632, 12);
     EXPECT_EQ(m.read(633), kNull);
+    EXPECT_THROW(m.write(kData, 0), PortError);
 
     settings.setText(Setting::PortAdresse, "x");
-    EXPECT_THROW(m.write(632, 0), PortError);
+    m.write(632, 0);
+    EXPECT_EQ(m.outputByte(), 0);
+    EXPECT_THROW(m.write(kData, 0), PortError);
+    EXPECT_THROW(m.read(633), PortError);
 }
 
 TEST_F(SimulatedMachineTest, TraceRecordsEveryWriteWithItsTime)
