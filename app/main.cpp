@@ -3,9 +3,11 @@
 #include "core/machine_settings.h"
 #include "machine/clock.h"
 #include "ui/MainInstance.h"
+#include "ui/FileDialogs.h"
 #include "ui/MainState.h"
 #include "ui/MessageBoxPrompter.h"
 #include "machine/start_port.h"
+#include "ui/ProgramWindows.h"
 #include "ui/Unit1.h"
 
 #include <QApplication>
@@ -104,10 +106,13 @@ int run(QApplication& app, const Options& options)
     OpenedPort opened = openStartPort(iniPath, options.port, settings, clock, &simulatorProblems);
 
     MessageBoxPrompter prompter;
+    QtFileChooser chooser;
     const std::string scriptFile =
         options.parameters.isEmpty() ? std::string() : options.parameters.front().toStdString();
-    TForm1 window(MainWindowSeams{settings, *opened.port, prompter, iniPath, workDir, scriptFile});
+    ProgramWindows windows(ProgramSeams{settings, *opened.port, prompter, chooser, iniPath, workDir, scriptFile});
+    TForm1& window = windows.mainWindow();
     prompter.setParent(&window);
+    chooser.setParent(&window);
 
     window.show();
     receiver = &window;

@@ -7,6 +7,7 @@
 #include "core/numbers.h"
 #include "core/script_file.h"
 #include "preview/preview.h"
+#include "preview/view_rules.h"
 #include "ui/qimage_canvas.h"
 
 #include <QFile>
@@ -44,7 +45,6 @@ struct RenderOptions {
 // The picture is held three times (picture, background copy, restore), so the
 // size is kept to what a screen could show.
 constexpr int kMaxImageSide = 4000;
-constexpr std::array<int, 11> kToolDiameters{0, 1, 2, 4, 5, 6, 8, 10, 12, 16, 20};
 
 int integerOption(const std::string& option, const std::string& text)
 {
@@ -104,7 +104,7 @@ RenderOptions parseOptions(const Args& args)
 
     if (zoom) {
         o.view.zoom = integerOption("--zoom", *zoom);
-        checkRange("--zoom", o.view.zoom, 2, 50);
+        checkRange("--zoom", o.view.zoom, view::kZoomMin, view::kZoomMax);
     }
     if (size) {
         std::tie(o.width, o.height) = integerPair("--size", *size, 'x');
@@ -114,12 +114,12 @@ RenderOptions parseOptions(const Args& args)
     if (scroll) {
         // The scroll bars' ranges as the zoom sets them.
         std::tie(o.view.scrollX, o.view.scrollY) = integerPair("--scroll", *scroll, ',');
-        checkRange("--scroll (X)", o.view.scrollX, -200, 6 * o.view.zoom + 120);
-        checkRange("--scroll (Y)", o.view.scrollY, -150, o.view.zoom + 180);
+        checkRange("--scroll (X)", o.view.scrollX, view::kScrollXMin, view::scrollXMaximum(o.view.zoom));
+        checkRange("--scroll (Y)", o.view.scrollY, view::kScrollYMin, view::scrollYMaximum(o.view.zoom));
     }
     if (tool) {
         o.view.fraeser = integerOption("--tool", *tool);
-        if (std::find(kToolDiameters.begin(), kToolDiameters.end(), o.view.fraeser) == kToolDiameters.end())
+        if (!view::isToolDiameter(o.view.fraeser))
             throw UsageError("--tool: „" + *tool + "“ ist kein Fräser des Werkzeugmenüs. "
                              "Bitte 0 (ohne), 1, 2, 4, 5, 6, 8, 10, 12, 16 oder 20 angeben.");
     }
@@ -132,22 +132,22 @@ RenderOptions parseOptions(const Args& args)
 
 // The zero point from the settings file, as the zero point window's up-down
 // controls hold it (within their ranges).
-void applyZeroPoint(const std::string& iniPath, ViewState& view)
+void applyZeroPoint(const std::string& iniPath, ViewState& shown)
 {
     if (!std::ifstream(iniPath))
         throw UsageError("Die Einstellungsdatei „" + iniPath +
                          "“ kann nicht gelesen werden. Bitte den Pfad bei --ini prüfen.");
     MachineSettings settings;
     const StartSettings start = loadAllSettings(iniPath, settings);
-    long long x = 0;
-    long long y = 0;
-    if (!tryParseInteger(start.zeroPoint.x, x) || !tryParseInteger(start.zeroPoint.y, y))
+    const std::optional<int> x = view::zeroXFromText(start.zeroPoint.x);
+    const std::optional<int> y = view::zeroYFromText(start.zeroPoint.y);
+    if (!x || !y)
         throw UsageError("Der Werkstücknullpunkt in „" + iniPath + "“ (X=" + start.zeroPoint.x +
                          ", Y=" + start.zeroPoint.y +
                          ") ist keine ganze Zahl. Bitte im Abschnitt NullPunkt ganze Millimeter eintragen.");
-    view.zeroX = static_cast<int>(std::clamp(x, 0LL, 500LL));
-    view.zeroY = static_cast<int>(std::clamp(y, -100LL, 250LL));
-    view.markerVisible = start.zeroPoint.visible;
+    shown.zeroX = *x;
+    shown.zeroY = *y;
+    shown.markerVisible = start.zeroPoint.visible;
 }
 
 bool savePng(QImageCanvas& canvas, const std::string& path)

@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kNewLine = "\r\n"; // new lines are written Windows-style
+constexpr std::string_view kNewLine = "\r\n"; // a new file is written Windows-style
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -87,7 +87,17 @@ LineInfo classify(std::string_view text)
 
 class IniDocument {
 public:
-    explicit IniDocument(std::string_view bytes) { split(bytes); }
+    explicit IniDocument(std::string_view bytes)
+    {
+        split(bytes);
+        // New lines take the line end the file already uses.
+        for (const Line& line : lines_) {
+            if (!line.end.empty()) {
+                newLine_ = line.end;
+                break;
+            }
+        }
+    }
 
     std::optional<std::string> find(std::string_view section, std::string_view key) const
     {
@@ -107,8 +117,8 @@ public:
         const auto range = sectionRange(section);
         if (!range) {
             terminateLastLine();
-            lines_.push_back({"[" + std::string(section) + "]", std::string(kNewLine)});
-            lines_.push_back({keyLine(key, value), std::string(kNewLine)});
+            lines_.push_back({"[" + std::string(section) + "]", newLine_});
+            lines_.push_back({keyLine(key, value), newLine_});
             return;
         }
         std::size_t insertAfter = range->header;
@@ -124,9 +134,9 @@ public:
             insertAfter = i;
         }
         if (lines_[insertAfter].end.empty())
-            lines_[insertAfter].end = kNewLine;
+            lines_[insertAfter].end = newLine_;
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAfter + 1),
-                      Line{keyLine(key, value), std::string(kNewLine)});
+                      Line{keyLine(key, value), newLine_});
     }
 
     std::string bytes() const
@@ -188,7 +198,7 @@ private:
     void terminateLastLine()
     {
         if (!lines_.empty() && lines_.back().end.empty())
-            lines_.back().end = kNewLine;
+            lines_.back().end = newLine_;
     }
 
     // A line break inside a value would end the key line and turn the rest of
@@ -204,6 +214,7 @@ private:
     }
 
     std::vector<Line> lines_;
+    std::string newLine_{kNewLine};
 };
 
 // Reading never fails: a file that is missing or cannot be read is treated as
@@ -315,7 +326,21 @@ void IniFile::writeBool(const std::string& section, const std::string& key, bool
 
 void IniFile::writeStrings(const std::vector<IniEntry>& entries)
 {
-    IniDocument doc(readForUpdate(path_));
+    std::string current;
+    try {
+        current = readForUpdate(path_);
+    } catch (const FileError& error) {
+        // Say what failed: the save. The old contents are needed to keep the
+        // keys that are not written now, so the file is left as it is.
+        std::error_code ec;
+        if (fs::is_directory(fs::path(path_), ec))
+            throw FileError(path_, "Die Einstellungen konnten nicht gespeichert werden: " + quotedFileName(path_) +
+                                       " ist ein Ordner. Bitte mit --ini eine Datei angeben.");
+        throw FileError(path_, "Die Einstellungen konnten nicht gespeichert werden, weil der bisherige Inhalt "
+                               "der Datei nicht zu lesen ist. " +
+                                   std::string(error.what()));
+    }
+    IniDocument doc(current);
     for (const auto& entry : entries)
         doc.set(entry.section, entry.key, entry.value);
     createParentFolder(path_);

@@ -5,7 +5,7 @@
 
 namespace tarvelo {
 
-enum class PromptIcon { Warning, Information, Question, Error };
+enum class PromptIcon { Warning, Information, Question, Error, None };
 enum class PromptButtons { Ok, YesNo, YesNoCancel, OkCancel };
 enum class PromptAnswer { Ok, Yes, No, Cancel };
 

@@ -1,5 +1,6 @@
 #include "ui/CommandButtons.h"
 
+#include <QAction>
 #include <QIcon>
 #include <QSlider>
 #include <QToolButton>
@@ -30,19 +31,45 @@ QFont windowFont()
     return font;
 }
 
-QToolButton* makeCommandButton(const CommandButtonInfo& info, QWidget* parent)
+CommandActions::CommandActions(QObject* parent) : QObject(parent)
 {
     ensureUiResources();
+    for (const auto& info : kCommandButtons) {
+        const QString name = QString::fromUtf8(info.name);
+        auto* action = new QAction(this);
+        action->setObjectName(name);
+        action->setToolTip(QString::fromUtf8(info.hint));
+        const QString caption = QString::fromUtf8(info.caption);
+        action->setText(caption.isEmpty() ? QString::fromUtf8(info.hint) : caption);
+        action->setIconText(action->text()); // as written, blanks included
+        action->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QString::fromUtf8(info.icon))));
+        action->setEnabled(false);
+        actions_[name] = action;
+    }
+}
+
+QAction* CommandActions::action(const QString& name) const
+{
+    const auto found = actions_.find(name);
+    return found == actions_.end() ? nullptr : found->second;
+}
+
+void CommandActions::provide(const QString& name, std::function<void()> handler)
+{
+    QAction* command = action(name);
+    connect(command, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+    command->setEnabled(true);
+}
+
+QToolButton* makeCommandButton(const CommandButtonInfo& info, QAction* action, QWidget* parent)
+{
     auto* button = new QToolButton(parent);
+    button->setDefaultAction(action);
     button->setObjectName(QString::fromUtf8(info.name));
-    button->setToolTip(QString::fromUtf8(info.hint));
-    button->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QString::fromUtf8(info.icon))));
-    const QString caption = QString::fromUtf8(info.caption);
-    if (caption.isEmpty()) {
+    if (QString::fromUtf8(info.caption).isEmpty()) {
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         button->setIconSize(QSize(info.width - 8, info.height - 8));
     } else {
-        button->setText(caption);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setIconSize(QSize(20, 20));
     }

@@ -3,7 +3,12 @@
 #include "ui/ButtonTable.h"
 
 #include <QFont>
+#include <QObject>
 
+#include <functional>
+#include <map>
+
+class QAction;
 class QToolButton;
 class QSlider;
 class QWidget;
@@ -16,8 +21,27 @@ void ensureUiResources();
 // 11-pixel Tahoma, or the nearest sans-serif face where Tahoma is missing.
 QFont windowFont();
 
-// One command button: objectName, tool tip, caption and picture from the table.
-QToolButton* makeCommandButton(const CommandButtonInfo& info, QWidget* parent);
+// One action per command button of the table, shared by the main window's
+// button and its toolbar copy: objectName, tool tip, caption and picture from
+// the table. Every action starts disabled; whoever gives a command its
+// feature connects to triggered() and enables the action, so a button whose
+// feature is not there cannot be clicked.
+class CommandActions : public QObject {
+    Q_OBJECT
+public:
+    explicit CommandActions(QObject* parent = nullptr);
+    // The action of the button with this name; nullptr for an unknown name.
+    QAction* action(const QString& name) const;
+    // Connects the action to handler and enables it.
+    void provide(const QString& name, std::function<void()> handler);
+
+private:
+    std::map<QString, QAction*> actions_;
+};
+
+// One command button showing action (which gives it tool tip, caption, picture
+// and enabled state); objectName and size from the table.
+QToolButton* makeCommandButton(const CommandButtonInfo& info, QAction* action, QWidget* parent);
 
 // The zoom bar: 2 to 50, position 5, a tick every 10, hint "Zoom".
 QSlider* makeZoomBar(QWidget* parent);

@@ -6,32 +6,20 @@
 #include "machine/job_state.h"
 
 #include <string>
-#include <vector>
 
 namespace tarvelo {
 
+// The editing flags (Aendern, NeuHinzugefuegt, Geaendert and the spindle and
+// coolant state at the selected line) live in the script editor, the current
+// file and the outcome of the last save in the file commands.
 struct MainState : JobState {
-    bool Aendern = false;          // a dialog edits the selected line instead of adding one
-    bool NeuHinzugefuegt = false;  // the new command went into an existing placeholder line
-    bool Geaendert = false;        // the script changed since it was loaded or saved
-    bool SaveIO = false;           // the last save succeeded
-    bool SpindelEinCheck = false;  // spindle on at the selected script line
-    bool KuehlungEinCheck = false; // coolant on at the selected script line
     bool keineAnpassung = false;   // a resize does not redraw the preview
     int FindeElement = -1;         // script line the preview highlights, -1 for none
     int MausX = 0;                 // panning anchor, screen pixels
     int MausY = 0;
     int Fraeser = 0;               // tool diameter in mm for the preview, 0 for none
-    std::string DateiName;         // full path of the current script file, empty for none
     std::string WorkDir;           // folder of the executable, no trailing separator
     std::string Ver = "2.4b";
-};
-
-// The hidden working lists of the main window. The expanded script lives in
-// the preview pass, which keeps it while the script is unchanged (see
-// TForm1::pufferBox); the lettering generator keeps its work list to itself.
-struct WorkingLists {
-    std::vector<std::string> ListBox2; // move buffer of one line
 };
 
 // Zero point and workpiece outline as the preview draws them. The zero-point

@@ -12,6 +12,7 @@ QMessageBox::Icon toIcon(PromptIcon icon)
     case PromptIcon::Information: return QMessageBox::Information;
     case PromptIcon::Question: return QMessageBox::Question;
     case PromptIcon::Error: return QMessageBox::Critical;
+    case PromptIcon::None: return QMessageBox::NoIcon;
     }
     return QMessageBox::NoIcon;
 }

@@ -11,20 +11,18 @@
 
 namespace tarvelo {
 
-TFormToolbar::TFormToolbar(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
+TFormToolbar::TFormToolbar(CommandActions& actions, QWidget* parent)
+    // A tool window of the main window: it floats above the main window but not
+    // above the program's modal windows (help, About, the dialogs).
+    : QWidget(parent, Qt::Tool)
 {
     setObjectName(QStringLiteral("FormToolbar"));
     setWindowTitle(QStringLiteral("Toolbar"));
     setFont(windowFont());
     setFixedSize(321, 139);
 
-    for (const auto& info : kCommandButtons) {
-        auto* copy = makeCommandButton(info, this);
-        const QString name = copy->objectName();
-        connect(copy, &QToolButton::clicked, this, [this, name] { emit buttonClicked(name); });
-    }
-    button(QStringLiteral("ButtonAbbruch"))->setEnabled(false);
+    for (const auto& info : kCommandButtons)
+        makeCommandButton(info, actions.action(QString::fromUtf8(info.name)), this);
 
     TrackBarZoom_ = makeZoomBar(this);
     connect(TrackBarZoom_, &QSlider::valueChanged, this, &TFormToolbar::zoomMoved);
@@ -41,11 +39,6 @@ void TFormToolbar::setZoom(int position)
 {
     const QSignalBlocker blocker(TrackBarZoom_);
     TrackBarZoom_->setValue(position);
-}
-
-void TFormToolbar::setAbortEnabled(bool enabled)
-{
-    button(QStringLiteral("ButtonAbbruch"))->setEnabled(enabled);
 }
 
 void TFormToolbar::showEvent(QShowEvent* event)

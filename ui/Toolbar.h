@@ -1,7 +1,7 @@
 #pragma once
 // The floating toolbar: a small window that stays on top and carries a copy of
-// the main window's four button rows and of its zoom bar. It only reports what
-// the user does; the main window acts on it.
+// the main window's four button rows and of its zoom bar. The buttons share the
+// main window's command actions; the zoom bar only reports what the user does.
 #include <QWidget>
 
 class QSlider;
@@ -9,10 +9,12 @@ class QToolButton;
 
 namespace tarvelo {
 
+class CommandActions;
+
 class TFormToolbar : public QWidget {
     Q_OBJECT
 public:
-    explicit TFormToolbar(QWidget* parent = nullptr);
+    TFormToolbar(CommandActions& actions, QWidget* parent = nullptr);
 
     QToolButton* button(const QString& name) const;
     QSlider* zoomBar() const { return TrackBarZoom_; }
@@ -20,12 +22,8 @@ public:
 public slots:
     // Follows the main zoom bar; emits nothing back.
     void setZoom(int position);
-    // Follows the enabled state of the main window's stop button.
-    void setAbortEnabled(bool enabled);
 
 signals:
-    // A copy was clicked: the main window clicks its own button of that name.
-    void buttonClicked(const QString& name);
     // The user moved this zoom bar.
     void zoomMoved(int position);
     // The user closed the window with its close box.

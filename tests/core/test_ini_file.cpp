@@ -174,20 +174,21 @@ TEST_F(IniFileTest, AddsKeysAtTheEndOfTheirSectionAndSectionsAtTheEnd)
     ini.writeString("X-Achse", "xRechts", "8");          // a section with no key yet
     ini.writeInteger("Fenster", "Weite", 640);           // after an unterminated last line
     ini.writeBool("Toolbar", "Checked", true);           // a new section at the end
+    // New lines take the file's own line ends (LF here), so it never comes back mixed.
     EXPECT_EQ(contents(), "[Portadresse]\n"
                           "LPT=888\n"
-                          "SensorNull=120\r\n"
+                          "SensorNull=120\n"
                           "; about X\n"
                           "\n"
                           "[X-Achse]\n"
-                          "xRechts=8\r\n"
+                          "xRechts=8\n"
                           "[Portadresse]\n"
                           "LPT=1\n"
                           "[Fenster]\n"
-                          "Hoehe=460\r\n"
-                          "Weite=640\r\n"
-                          "[Toolbar]\r\n"
-                          "Checked=1\r\n");
+                          "Hoehe=460\n"
+                          "Weite=640\n"
+                          "[Toolbar]\n"
+                          "Checked=1\n");
     EXPECT_EQ(ini.readString("Portadresse", "SensorNull", ""), "120");
 }
 
@@ -224,6 +225,27 @@ TEST_F(IniFileTest, RefusedWriteNamesTheFileAndKeepsTheOldOne)
     }
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
     EXPECT_EQ(contents(), "[Portadresse]\r\nLPT=888\r\n");
+}
+
+TEST_F(IniFileTest, WindowsLineEndsStayWindowsLineEnds)
+{
+    put("[Zoom]\r\nPosition=5");
+    IniFile(path_).writeStrings({{"Zoom", "x", "1"}, {"Fenster", "Hoehe", "460"}});
+    EXPECT_EQ(contents(), "[Zoom]\r\nPosition=5\r\nx=1\r\n[Fenster]\r\nHoehe=460\r\n");
+}
+
+TEST_F(IniFileTest, AFolderInPlaceOfTheFileIsASaveThatFailed)
+{
+    fs::create_directory(path_);
+    try {
+        IniFile(path_).writeString("Zoom", "Position", "5");
+        FAIL() << "the write should have been refused";
+    } catch (const FileError& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("nicht gespeichert"), std::string::npos) << message;
+        EXPECT_EQ(message.find("gelesen"), std::string::npos) << message;
+        EXPECT_NE(message.find(path_), std::string::npos) << message;
+    }
 }
 
 TEST_F(IniFileTest, FolderThatCannotBeMadeNamesTheFile)

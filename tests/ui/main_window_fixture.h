@@ -1,10 +1,15 @@
 #pragma once
 // The main window with its seams replaced: settings file in a temporary folder,
-// a port that records every write, the scripted prompter, and drawing steps
-// that count their calls.
+// a port that records every write, the scripted prompter and file chooser, and
+// a count of the preview's drawing steps.
 #include "core/machine_settings.h"
 #include "machine/port.h"
+#include "scripted_file_chooser.h"
 #include "scripted_prompter.h"
+#include "core/script_editor.h"
+#include "ui/PreviewPanel.h"
+#include "ui/ProgramWindows.h"
+#include "ui/ScriptList.h"
 #include "ui/Unit1.h"
 
 #include <QFile>
@@ -34,34 +39,58 @@ public:
     std::optional<std::string> failure;
 };
 
-// Counts the drawing steps and still draws, so the picture is the real one.
-class CountingForm final : public TForm1 {
+// The program's windows made with the test seams, with a count of the preview's
+// drawing steps (which still draw, so the picture is the real one). Used like a
+// pointer to the main window.
+class Window {
 public:
-    using TForm1::TForm1;
-    void MachGitter() override { ++gitter; TForm1::MachGitter(); }
-    void MachNullPunkt() override { ++nullPunkt; TForm1::MachNullPunkt(); }
-    void NeuZeichnen() override { ++neuZeichnen; TForm1::NeuZeichnen(); }
-    void resetCounts() { gitter = nullPunkt = neuZeichnen = 0; }
+    explicit Window(ProgramSeams seams) : windows_(std::make_unique<ProgramWindows>(std::move(seams))),
+                                          counts_(std::make_unique<Counts>())
+    {
+        Counts* counts = counts_.get();
+        QObject::connect(&windows_->panel(), &PreviewPanel::drawn, [counts](PreviewPanel::Step step) {
+            switch (step) {
+            case PreviewPanel::Step::Gitter: ++counts->gitter; break;
+            case PreviewPanel::Step::NullPunkt: ++counts->nullPunkt; break;
+            case PreviewPanel::Step::Path: ++counts->neuZeichnen; break;
+            }
+        });
+    }
+    TForm1* operator->() const { return &windows_->mainWindow(); }
+    TForm1& operator*() const { return windows_->mainWindow(); }
+    ProgramWindows& windows() const { return *windows_; }
+    PreviewPanel& panel() const { return windows_->panel(); }
+    ScriptEditor& editor() const { return windows_->editor(); }
+    FileCommands& files() const { return windows_->files(); }
 
-    int gitter = 0;
-    int nullPunkt = 0;
-    int neuZeichnen = 0;
+    int gitter() const { return counts_->gitter; }
+    int nullPunkt() const { return counts_->nullPunkt; }
+    int neuZeichnen() const { return counts_->neuZeichnen; }
+    void resetCounts() { *counts_ = Counts{}; }
+
+private:
+    struct Counts {
+        int gitter = 0;
+        int nullPunkt = 0;
+        int neuZeichnen = 0;
+    };
+    std::unique_ptr<ProgramWindows> windows_;
+    std::unique_ptr<Counts> counts_;
 };
 
 class MainWindowTest : public ::testing::Test {
 protected:
     std::string iniPath() const { return dir.filePath("tarvelo.ini").toStdString(); }
 
-    std::unique_ptr<CountingForm> make(const std::string& scriptFile = {}, std::string ini = {})
+    Window make(const std::string& scriptFile = {}, std::string ini = {})
     {
-        MainWindowSeams seams{settings, port, prompter, ini.empty() ? iniPath() : std::move(ini),
-                              dir.path().toStdString(), scriptFile};
-        return std::make_unique<CountingForm>(std::move(seams));
+        return Window(ProgramSeams{settings, port, prompter, chooser, ini.empty() ? iniPath() : std::move(ini),
+                                   dir.path().toStdString(), scriptFile});
     }
     // Made and shown: the start-up has run.
-    std::unique_ptr<CountingForm> start(const std::string& scriptFile = {}, std::string ini = {})
+    Window start(const std::string& scriptFile = {}, std::string ini = {})
     {
-        auto window = make(scriptFile, std::move(ini));
+        Window window = make(scriptFile, std::move(ini));
         window->show();
         return window;
     }
@@ -71,6 +100,7 @@ protected:
     MachineSettings settings;
     RecordingPort port;
     ScriptedPrompter prompter;
+    ScriptedFileChooser chooser;
 };
 
 inline void MainWindowTest::writeFile(const QString& name, const QByteArray& bytes) const

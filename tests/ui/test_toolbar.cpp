@@ -22,7 +22,9 @@ TEST_F(ToolbarTest, IsASmallToolWindowOnTopWithACopyOfEveryButton)
     EXPECT_EQ(toolbar->windowTitle(), "Toolbar");
     EXPECT_EQ(toolbar->size(), QSize(321, 139));
     EXPECT_EQ(toolbar->windowType(), Qt::Tool);
-    EXPECT_TRUE(toolbar->windowFlags() & Qt::WindowStaysOnTopHint);
+    // Above the main window (its parent), but not above the modal help and About windows.
+    EXPECT_EQ(toolbar->parentWidget(), &*window);
+    EXPECT_FALSE(toolbar->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(toolbar->zoomBar()->toolTip(), "Zoom");
 
     for (const auto& info : kCommandButtons) {
@@ -84,35 +86,39 @@ TEST_F(ToolbarTest, ZoomBarsFollowEachOther)
     own->setValue(30);
     EXPECT_EQ(copy->value(), 30);
 
-    window->resetCounts();
+    window.resetCounts();
     copy->setValue(12);
     EXPECT_EQ(own->value(), 12);
     EXPECT_EQ(copy->value(), 12);
-    EXPECT_EQ(window->ScrollBarX()->maximum(), 6 * 12 + 120);
-    EXPECT_EQ(window->gitter, 1); // one zoom change, no echo back and forth
+    EXPECT_EQ(window.panel().ScrollBarX()->maximum(), 6 * 12 + 120);
+    EXPECT_EQ(window.gitter(), 1); // one zoom change, no echo back and forth
 }
 
-TEST_F(ToolbarTest, ButtonsClickTheMainWindowsButtonsAndTheStopButtonFollows)
+TEST_F(ToolbarTest, ButtonsShareTheMainWindowsCommandsAndTheirEnabledState)
 {
     auto window = start();
-    window->ScrollBarX()->setValue(40);
-    window->ScrollBarY()->setValue(-20);
+    window.panel().ScrollBarX()->setValue(40);
+    window.panel().ScrollBarY()->setValue(-20);
     window->toolbarWindow()->button("ColorButton1")->click(); // Reframe
-    EXPECT_EQ(window->ScrollBarX()->value(), 0);
-    EXPECT_EQ(window->ScrollBarY()->value(), 0);
+    EXPECT_EQ(window.panel().ScrollBarX()->value(), 0);
+    EXPECT_EQ(window.panel().ScrollBarY()->value(), 0);
 
     QToolButton* stop = window->toolbarWindow()->button("ButtonAbbruch");
     EXPECT_EQ(stop->text(), " Abbrechen");
     EXPECT_FALSE(stop->isEnabled());
-    window->commandButton("ButtonAbbruch")->setEnabled(true);
+    QAction* abort = window.windows().actions().action("ButtonAbbruch");
+    abort->setEnabled(true);
     EXPECT_TRUE(stop->isEnabled());
-    window->commandButton("ButtonAbbruch")->setEnabled(false);
+    EXPECT_TRUE(window->commandButton("ButtonAbbruch")->isEnabled());
+    abort->setEnabled(false);
     EXPECT_FALSE(stop->isEnabled());
 
+    // A command whose feature is given counts clicks of either copy once.
     int clicks = 0;
-    QObject::connect(window->commandButton("ColorButton16"), &QToolButton::clicked, [&] { ++clicks; });
+    window.windows().actions().provide("ColorButton16", [&] { ++clicks; });
     window->toolbarWindow()->button("ColorButton16")->click();
-    EXPECT_EQ(clicks, 1);
+    window->commandButton("ColorButton16")->click();
+    EXPECT_EQ(clicks, 2);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "core/ini_file.h"
 #include "machine/clock.h"
+#include "core/file_commands.h"
 #include "ui/Kurzanleitung.h"
 #include "ui/PreviewImage.h"
 #include "machine/start_port.h"
@@ -25,7 +26,14 @@
 namespace tarvelo::testing {
 namespace {
 
-std::vector<std::string> listLines(const TForm1& window) { return window.scriptLines(); }
+std::vector<std::string> listLines(TForm1& window)
+{
+    std::vector<std::string> shown;
+    for (int i = 0; i < window.ListBox1()->count(); ++i)
+        shown.push_back(window.ListBox1()->item(i)->text().toStdString());
+    EXPECT_EQ(shown, window.editor().lines()) << "the list shows the editor's lines";
+    return shown;
+}
 
 QAction* action(const TForm1& window, const char* name)
 {
@@ -55,20 +63,21 @@ TEST_F(MainWindowTest, StartsWithDefaultsWhenThereIsNoSettingsFile)
     EXPECT_FALSE(window->toolbarWindow()->isVisible());
 
     const MainState& s = window->state();
-    for (bool flag : {s.Aendern, s.NeuHinzugefuegt, s.Abbruch, s.Aktiv, s.FraesVorgang, s.Einfaerben,
-                      s.FraesAbbruch, s.Geaendert, s.SpindelEin, s.KuehlungEin, s.SpindelEinCheck,
-                      s.KuehlungEinCheck, s.keineAnpassung})
+    const ScriptEditor& e = window.editor();
+    for (bool flag : {e.Aendern(), e.NeuHinzugefuegt(), s.Abbruch, e.Aktiv(), s.FraesVorgang, s.Einfaerben,
+                      s.FraesAbbruch, e.Geaendert(), s.SpindelEin, s.KuehlungEin, e.SpindelEinCheck(),
+                      e.KuehlungEinCheck(), s.keineAnpassung})
         EXPECT_FALSE(flag);
     EXPECT_EQ(s.FindeElement, -1);
     EXPECT_EQ(s.Fraeser, 0);
-    EXPECT_EQ(s.DateiName, "");
+    EXPECT_EQ(window.files().DateiName(), "");
     EXPECT_EQ(s.WorkDir, dir.path().toStdString());
 
     EXPECT_EQ(listLines(*window), std::vector<std::string>{"N000 G91"});
     EXPECT_EQ(port.writes, (std::vector<std::pair<int, int>>{{888, 0}}));
     EXPECT_TRUE(prompter.messages.empty());
 
-    const auto& zp = window->zeroPointAndWorkpiece();
+    const auto& zp = window.panel().zeroPointAndWorkpiece();
     EXPECT_EQ(zp.nullPunktX, 5);
     EXPECT_EQ(zp.nullPunktY, 5);
     EXPECT_TRUE(zp.nullPunktAnzeigen);
@@ -81,21 +90,21 @@ TEST_F(MainWindowTest, StartsWithDefaultsWhenThereIsNoSettingsFile)
     for (const char* hidden : {"XWertIst", "XWertSoll", "PauseSoll", "StaticText3", "StaticText7"})
         EXPECT_TRUE(control(*window, hidden)->isHidden()) << hidden;
     EXPECT_EQ(static_cast<QLabel*>(control(*window, "MaschineLabel"))->text(), "Maschine: Testanschluss");
-    EXPECT_GE(window->gitter, 1);
-    EXPECT_GE(window->neuZeichnen, 1);
+    EXPECT_GE(window.gitter(), 1);
+    EXPECT_GE(window.neuZeichnen(), 1);
 }
 
 TEST_F(MainWindowTest, DesignLayoutAndControls)
 {
     auto window = start();
-    EXPECT_EQ(window->Image1()->geometry().size(), QSize(594, 232));
+    EXPECT_EQ(window.panel().Image1()->geometry().size(), QSize(594, 232));
     EXPECT_EQ(window->ListBox1()->geometry(), QRect(4, 272, 307, 128));
-    EXPECT_EQ(window->ScrollBarX()->minimum(), -200);
-    EXPECT_EQ(window->ScrollBarX()->maximum(), 400);
-    EXPECT_EQ(window->ScrollBarY()->minimum(), -150);
-    EXPECT_EQ(window->ScrollBarY()->maximum(), 350);
-    EXPECT_EQ(window->picture().size(), window->Image1()->size());
-    EXPECT_EQ(window->BildPuffer().size(), window->Image1()->size());
+    EXPECT_EQ(window.panel().ScrollBarX()->minimum(), -200);
+    EXPECT_EQ(window.panel().ScrollBarX()->maximum(), 400);
+    EXPECT_EQ(window.panel().ScrollBarY()->minimum(), -150);
+    EXPECT_EQ(window.panel().ScrollBarY()->maximum(), 350);
+    EXPECT_EQ(window.panel().picture().size(), window.panel().Image1()->size());
+    EXPECT_EQ(window.panel().BildPuffer().size(), window.panel().Image1()->size());
     // The list area must stay visible above the status bar.
     EXPECT_LE(window->ListBox1()->geometry().bottom(), window->centralWidget()->height());
 
@@ -112,9 +121,9 @@ TEST_F(MainWindowTest, DesignLayoutAndControls)
     // Pictures and cursors come from the resources, not the fallbacks.
     EXPECT_FALSE(fraesen->icon().isNull());
     EXPECT_FALSE(window->windowIcon().isNull());
-    EXPECT_EQ(window->Image1()->cursor().shape(), Qt::BitmapCursor);
-    EXPECT_EQ(window->grabCursor().shape(), Qt::BitmapCursor);
-    EXPECT_EQ(window->grabCursor().hotSpot(), QPoint(16, 16));
+    EXPECT_EQ(window.panel().Image1()->cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(window.panel().grabCursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(window.panel().grabCursor().hotSpot(), QPoint(16, 16));
 
     EXPECT_EQ(action(*window, "MenuNeu")->shortcut(), QKeySequence("Ctrl+N"));
     EXPECT_EQ(action(*window, "MenuHinzuladen")->shortcut(), QKeySequence("Ctrl+H"));
@@ -131,9 +140,16 @@ TEST_F(MainWindowTest, StartRestoresTheZeroPointFromTheSettingsFile)
 {
     writeFile("tarvelo.ini", "[nullpunkt]\r\nX=12\r\nY=zwölf\r\nChecked=0\r\n");
     auto window = start();
-    EXPECT_EQ(window->zeroPointAndWorkpiece().nullPunktX, 12);
-    EXPECT_EQ(window->zeroPointAndWorkpiece().nullPunktY, 5); // no integer
-    EXPECT_FALSE(window->zeroPointAndWorkpiece().nullPunktAnzeigen);
+    EXPECT_EQ(window.panel().zeroPointAndWorkpiece().nullPunktX, 12);
+    EXPECT_EQ(window.panel().zeroPointAndWorkpiece().nullPunktY, 5); // no integer
+    EXPECT_FALSE(window.panel().zeroPointAndWorkpiece().nullPunktAnzeigen);
+
+    // A hand-edited value far out of range is held at the zero-point window's limit.
+    writeFile("tarvelo.ini", "[NullPunkt]\r\nX=4294967301\r\nY=-2147483648\r\n");
+    auto outOfRange = start();
+    EXPECT_EQ(outOfRange.panel().zeroPointAndWorkpiece().nullPunktX, 500);
+    EXPECT_EQ(outOfRange.panel().zeroPointAndWorkpiece().nullPunktY, -100);
+    EXPECT_EQ(outOfRange.panel().readouts().xPos, 5 * 500);
 }
 
 TEST_F(MainWindowTest, CorruptSettingsFileDoesNotStopTheStart)
@@ -200,14 +216,14 @@ TEST_F(MainWindowTest, CommandLineFileIsLoadedOrReported)
     writeFile("gut.cnc", "N000 G91\r\nN001 G01  X10  Y0  Z0\r\n");
     auto loaded = start(dir.filePath("gut.cnc").toStdString());
     EXPECT_EQ(listLines(*loaded), (std::vector<std::string>{"N000 G91", "N001 G01  X10  Y0  Z0"}));
-    EXPECT_EQ(loaded->state().DateiName, dir.filePath("gut.cnc").toStdString());
+    EXPECT_EQ(loaded.files().DateiName(), dir.filePath("gut.cnc").toStdString());
     EXPECT_TRUE(prompter.messages.empty());
 
     auto missing = start(dir.filePath("fehlt.cnc").toStdString());
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].caption, "Tarvelo!");
     EXPECT_NE(prompter.messages[0].text.find("fehlt.cnc"), std::string::npos);
-    EXPECT_EQ(missing->state().DateiName, "");
+    EXPECT_EQ(missing.files().DateiName(), "");
     EXPECT_EQ(listLines(*missing), std::vector<std::string>{"N000 G91"});
 }
 
@@ -215,22 +231,22 @@ TEST_F(MainWindowTest, HandOverLoadsTheFileOrReportsAndKeepsTheScript)
 {
     auto window = start();
     writeFile("zweite.cnc", "N000 G91\r\nN001 M03\r\n");
-    window->resetCounts();
+    window.resetCounts();
 
     window->receiveHandOver(" " + dir.filePath("zweite.cnc") + "\t\n");
     EXPECT_EQ(listLines(*window), (std::vector<std::string>{"N000 G91", "N001 M03"}));
-    EXPECT_EQ(window->state().DateiName, dir.filePath("zweite.cnc").toStdString());
-    EXPECT_EQ(window->neuZeichnen, 1);
+    EXPECT_EQ(window.files().DateiName(), dir.filePath("zweite.cnc").toStdString());
+    EXPECT_EQ(window.neuZeichnen(), 1);
 
     window->receiveHandOver(dir.filePath("gibtsnicht.cnc"));
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].caption, "Tarvelo!");
     EXPECT_EQ(listLines(*window), (std::vector<std::string>{"N000 G91", "N001 M03"}));
-    EXPECT_EQ(window->state().DateiName, dir.filePath("zweite.cnc").toStdString());
+    EXPECT_EQ(window.files().DateiName(), dir.filePath("zweite.cnc").toStdString());
 
     window->receiveHandOver("");
     EXPECT_EQ(prompter.messages.size(), 1u);
-    EXPECT_EQ(window->state().DateiName, dir.filePath("zweite.cnc").toStdString());
+    EXPECT_EQ(window.files().DateiName(), dir.filePath("zweite.cnc").toStdString());
 }
 
 // ---- resizing ----------------------------------------------------------------
@@ -250,35 +266,35 @@ TEST_F(MainWindowTest, ResizeMovesAndStretchesByHalfTheExtraHeight)
         EXPECT_EQ(list.top(), 272 + c.h);
         EXPECT_EQ(list.height(), 128 + c.h);
         EXPECT_EQ(list.width(), 307 + 60);
-        EXPECT_EQ(window->Image1()->height(), 232 + c.h);
-        EXPECT_EQ(window->Image1()->width(), 594 + 60);
-        EXPECT_EQ(window->ScrollBarY()->height(), window->Image1()->height());
-        EXPECT_EQ(window->ScrollBarX()->y(), 244 + c.h);
+        EXPECT_EQ(window.panel().Image1()->height(), 232 + c.h);
+        EXPECT_EQ(window.panel().Image1()->width(), 594 + 60);
+        EXPECT_EQ(window.panel().ScrollBarY()->height(), window.panel().Image1()->height());
+        EXPECT_EQ(window.panel().ScrollBarX()->mapTo(window->centralWidget(), QPoint(0, 0)).y(), 244 + c.h);
         EXPECT_EQ(window->commandButton("FraesBtn")->y(), list.top() + 2);
         EXPECT_EQ(window->commandButton("ButtonAbbruch")->y(), list.top() + 34);
         EXPECT_EQ(window->commandButton("ColorButton10")->y(), list.top() + 66);
         EXPECT_EQ(window->TrackBarZoom()->y(), list.top() + 99);
         EXPECT_EQ(window->commandButton("SaveButton")->y(), list.top() + 99);
         EXPECT_EQ(window->centralWidget()->width() - window->commandButton("FraesBtn")->x(), fraesenFromRight);
-        EXPECT_EQ(control(*window, "XWertIst")->y(), window->Image1()->geometry().bottom() + 1 - 39);
-        EXPECT_EQ(control(*window, "PauseSoll")->y(), window->Image1()->geometry().bottom() + 1 - 15);
-        EXPECT_EQ(window->picture().size(), window->Image1()->size());
+        EXPECT_EQ(control(*window, "XWertIst")->y(), window.panel().Image1()->geometry().bottom() + 1 - 39);
+        EXPECT_EQ(control(*window, "PauseSoll")->y(), window.panel().Image1()->geometry().bottom() + 1 - 15);
+        EXPECT_EQ(window.panel().picture().size(), window.panel().Image1()->size());
     }
 }
 
 TEST_F(MainWindowTest, ResizeRedrawsUnlessKeineAnpassung)
 {
     auto window = start();
-    window->resetCounts();
+    window.resetCounts();
     window->resize(680, 500);
-    EXPECT_EQ(window->gitter, 1);
-    EXPECT_EQ(window->nullPunkt, 1);
-    EXPECT_EQ(window->neuZeichnen, 1);
+    EXPECT_EQ(window.gitter(), 1);
+    EXPECT_EQ(window.nullPunkt(), 1);
+    EXPECT_EQ(window.neuZeichnen(), 1);
 
     window->state().keineAnpassung = true;
-    window->resetCounts();
+    window.resetCounts();
     window->resize(700, 520);
-    EXPECT_EQ(window->neuZeichnen, 0);
+    EXPECT_EQ(window.neuZeichnen(), 0);
     EXPECT_EQ(window->ListBox1()->y(), 272 + 30); // the controls still follow
 }
 
@@ -288,22 +304,22 @@ TEST_F(MainWindowTest, ZoomSetsTheScrollMaximaAndClampsThePosition)
 {
     auto window = start();
     window->TrackBarZoom()->setValue(50);
-    EXPECT_EQ(window->ScrollBarX()->maximum(), 420);
-    EXPECT_EQ(window->ScrollBarY()->maximum(), 230);
+    EXPECT_EQ(window.panel().ScrollBarX()->maximum(), 420);
+    EXPECT_EQ(window.panel().ScrollBarY()->maximum(), 230);
     EXPECT_EQ(window->toolbarWindow()->zoomBar()->value(), 50);
 
-    window->ScrollBarX()->setValue(400);
-    window->ScrollBarY()->setValue(200);
-    window->resetCounts();
+    window.panel().ScrollBarX()->setValue(400);
+    window.panel().ScrollBarY()->setValue(200);
+    window.resetCounts();
     window->TrackBarZoom()->setValue(2);
-    EXPECT_EQ(window->ScrollBarX()->maximum(), 132);
-    EXPECT_EQ(window->ScrollBarY()->maximum(), 182);
-    EXPECT_EQ(window->ScrollBarX()->value(), 132);
-    EXPECT_EQ(window->ScrollBarY()->value(), 182);
-    EXPECT_EQ(window->ScrollBarX()->minimum(), -200);
-    EXPECT_EQ(window->gitter, 1);
-    EXPECT_EQ(window->nullPunkt, 1);
-    EXPECT_EQ(window->neuZeichnen, 3); // the zoom pass and one for each clamped position
+    EXPECT_EQ(window.panel().ScrollBarX()->maximum(), 132);
+    EXPECT_EQ(window.panel().ScrollBarY()->maximum(), 182);
+    EXPECT_EQ(window.panel().ScrollBarX()->value(), 132);
+    EXPECT_EQ(window.panel().ScrollBarY()->value(), 182);
+    EXPECT_EQ(window.panel().ScrollBarX()->minimum(), -200);
+    EXPECT_EQ(window.gitter(), 1);
+    EXPECT_EQ(window.nullPunkt(), 1);
+    EXPECT_EQ(window.neuZeichnen(), 3); // the zoom pass and one for each clamped position
 }
 
 TEST_F(MainWindowTest, ZoomPopupMovesTheTrackBar)
@@ -317,21 +333,21 @@ TEST_F(MainWindowTest, ZoomPopupMovesTheTrackBar)
         texts << item->text();
     EXPECT_EQ(texts, (QStringList{"5x", "10x", "15x", "20x", "25x", "30x", "40x", "50x"}));
 
-    window->resetCounts();
+    window.resetCounts();
     items[7]->trigger(); // 40x
     EXPECT_EQ(window->TrackBarZoom()->value(), 40);
-    EXPECT_EQ(window->ScrollBarX()->maximum(), 360);
-    EXPECT_EQ(window->gitter, 1);
-    EXPECT_EQ(window->neuZeichnen, 1);
+    EXPECT_EQ(window.panel().ScrollBarX()->maximum(), 360);
+    EXPECT_EQ(window.gitter(), 1);
+    EXPECT_EQ(window.neuZeichnen(), 1);
 }
 
 TEST_F(MainWindowTest, ScrollBarsRedraw)
 {
     auto window = start();
-    window->resetCounts();
-    window->ScrollBarX()->setValue(10);
-    window->ScrollBarY()->setValue(-10);
-    EXPECT_EQ(window->neuZeichnen, 2);
+    window.resetCounts();
+    window.panel().ScrollBarX()->setValue(10);
+    window.panel().ScrollBarY()->setValue(-10);
+    EXPECT_EQ(window.neuZeichnen(), 2);
 }
 
 TEST_F(MainWindowTest, PanStepRoundsHalfToEvenAndMovesOnlyTheChangedAnchor)
@@ -353,14 +369,14 @@ TEST_F(MainWindowTest, PanStepRoundsHalfToEvenAndMovesOnlyTheChangedAnchor)
     window->TrackBarZoom()->setValue(10);
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.mouseDx << "," << c.mouseDy);
-        window->ScrollBarX()->setValue(20);
-        window->ScrollBarY()->setValue(20);
+        window.panel().ScrollBarX()->setValue(20);
+        window.panel().ScrollBarY()->setValue(20);
         window->state().MausX = 500;
         window->state().MausY = 300;
         const QPoint mouse(500 + c.mouseDx, 300 + c.mouseDy);
-        window->panStep(mouse);
-        EXPECT_EQ(window->ScrollBarX()->value(), 20 + c.offsetX);
-        EXPECT_EQ(window->ScrollBarY()->value(), 20 + c.offsetY);
+        window.panel().panStep(mouse);
+        EXPECT_EQ(window.panel().ScrollBarX()->value(), 20 + c.offsetX);
+        EXPECT_EQ(window.panel().ScrollBarY()->value(), 20 + c.offsetY);
         EXPECT_EQ(window->state().MausX, c.anchorXMoves ? mouse.x() : 500);
         EXPECT_EQ(window->state().MausY, c.anchorYMoves ? mouse.y() : 300);
     }
@@ -370,10 +386,10 @@ TEST_F(MainWindowTest, PanStepAtTheEndOfTheRangeKeepsTheAnchor)
 {
     auto window = start();
     window->TrackBarZoom()->setValue(10);
-    window->ScrollBarX()->setValue(window->ScrollBarX()->maximum());
+    window.panel().ScrollBarX()->setValue(window.panel().ScrollBarX()->maximum());
     window->state().MausX = 500;
-    window->panStep(QPoint(400, window->state().MausY)); // would add 10
-    EXPECT_EQ(window->ScrollBarX()->value(), window->ScrollBarX()->maximum());
+    window.panel().panStep(QPoint(400, window->state().MausY)); // would add 10
+    EXPECT_EQ(window.panel().ScrollBarX()->value(), window.panel().ScrollBarX()->maximum());
     EXPECT_EQ(window->state().MausX, 500);
 }
 
@@ -382,37 +398,37 @@ TEST_F(MainWindowTest, PressOnThePreviewStartsThePanTimerAndReleaseStopsIt)
     auto window = start();
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QCursor::pos(), Qt::RightButton,
                       Qt::RightButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window->Image1(), &press);
-    EXPECT_TRUE(window->Timer1().isActive());
-    EXPECT_EQ(window->Timer1().interval(), 25);
+    QCoreApplication::sendEvent(window.panel().Image1(), &press);
+    EXPECT_TRUE(window.panel().Timer1().isActive());
+    EXPECT_EQ(window.panel().Timer1().interval(), 25);
     EXPECT_EQ(window->state().MausX, QCursor::pos().x());
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
 
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QCursor::pos(), Qt::RightButton,
                         Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window->Image1(), &release);
-    EXPECT_FALSE(window->Timer1().isActive());
+    QCoreApplication::sendEvent(window.panel().Image1(), &release);
+    EXPECT_FALSE(window.panel().Timer1().isActive());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(MainWindowTest, ReframeResetsBothOffsetsUnlessActive)
 {
     auto window = start();
-    window->ScrollBarX()->setValue(40);
-    window->ScrollBarY()->setValue(-20);
+    window.panel().ScrollBarX()->setValue(40);
+    window.panel().ScrollBarY()->setValue(-20);
 
-    window->state().Aktiv = true;
-    window->resetCounts();
+    window.editor().setAktiv(true);
+    window.resetCounts();
     window->commandButton("ColorButton1")->click();
-    EXPECT_EQ(window->ScrollBarX()->value(), 40);
-    EXPECT_EQ(window->ScrollBarY()->value(), -20);
-    EXPECT_EQ(window->neuZeichnen, 0);
+    EXPECT_EQ(window.panel().ScrollBarX()->value(), 40);
+    EXPECT_EQ(window.panel().ScrollBarY()->value(), -20);
+    EXPECT_EQ(window.neuZeichnen(), 0);
 
-    window->state().Aktiv = false;
+    window.editor().setAktiv(false);
     window->commandButton("ColorButton1")->click();
-    EXPECT_EQ(window->ScrollBarX()->value(), 0);
-    EXPECT_EQ(window->ScrollBarY()->value(), 0);
-    EXPECT_GE(window->neuZeichnen, 1);
+    EXPECT_EQ(window.panel().ScrollBarX()->value(), 0);
+    EXPECT_EQ(window.panel().ScrollBarY()->value(), 0);
+    EXPECT_GE(window.neuZeichnen(), 1);
 }
 
 TEST_F(MainWindowTest, ToolMenuSetsFraeserWithOneCheckMark)
@@ -429,14 +445,14 @@ TEST_F(MainWindowTest, ToolMenuSetsFraeserWithOneCheckMark)
         int diameter;
     };
     for (const Case& c : {Case{3, 4}, Case{10, 20}, Case{0, 0}, Case{9, 16}}) {
-        window->resetCounts();
+        window.resetCounts();
         tools[c.index]->trigger();
         EXPECT_EQ(window->state().Fraeser, c.diameter);
         for (int i = 0; i < tools.size(); ++i)
             EXPECT_EQ(tools[i]->isChecked(), i == c.index) << i;
-        EXPECT_EQ(window->gitter, 1);
-        EXPECT_EQ(window->nullPunkt, 1);
-        EXPECT_EQ(window->neuZeichnen, 1);
+        EXPECT_EQ(window.gitter(), 1);
+        EXPECT_EQ(window.nullPunkt(), 1);
+        EXPECT_EQ(window.neuZeichnen(), 1);
     }
 }
 
@@ -445,13 +461,13 @@ TEST_F(MainWindowTest, WheelDoesNotChangeTheView)
     auto window = start();
     window->TrackBarZoom()->setValue(10);
     for (QWidget* target : {static_cast<QWidget*>(window->TrackBarZoom()),
-                            static_cast<QWidget*>(window->ScrollBarX()), static_cast<QWidget*>(window->Image1())}) {
+                            static_cast<QWidget*>(window.panel().ScrollBarX()), static_cast<QWidget*>(window.panel().Image1())}) {
         QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(target, &wheel);
     }
     EXPECT_EQ(window->TrackBarZoom()->value(), 10);
-    EXPECT_EQ(window->ScrollBarX()->value(), 0);
+    EXPECT_EQ(window.panel().ScrollBarX()->value(), 0);
 }
 
 // ---- closing -------------------------------------------------------------------
@@ -460,7 +476,7 @@ TEST_F(MainWindowTest, CloseWithCancelKeepsTheWindowAndStillWritesTheWindowState
 {
     auto window = start();
     window->TrackBarZoom()->setValue(12);
-    window->state().Geaendert = true;
+    window.editor().setGeaendert(true);
     prompter.queue(PromptAnswer::Cancel);
 
     EXPECT_FALSE(window->close());
@@ -474,9 +490,9 @@ TEST_F(MainWindowTest, CloseWithCancelKeepsTheWindowAndStillWritesTheWindowState
 
     // Still working: a resize redraws.
     EXPECT_FALSE(window->state().keineAnpassung);
-    window->resetCounts();
+    window.resetCounts();
     window->resize(660, 480);
-    EXPECT_EQ(window->neuZeichnen, 1);
+    EXPECT_EQ(window.neuZeichnen(), 1);
     EXPECT_EQ(window->ListBox1()->y(), 282);
 }
 
@@ -497,19 +513,23 @@ TEST_F(MainWindowTest, CloseAnswersDecideWhetherTheWindowCloses)
     for (const Case& c : cases) {
         prompter.messages.clear();
         auto window = start();
-        int saves = 0;
-        window->setSaveHandler([&] {
-            ++saves;
-            return c.saveSucceeds.value_or(false);
-        });
-        window->state().Geaendert = c.geaendert;
+        const int savesBefore = chooser.saveShown;
+        // The script has no file yet: Yes shows the save dialog, which saves
+        // into the folder or is cancelled.
+        if (c.saveSucceeds)
+            chooser.queueSave(*c.saveSucceeds ? std::optional(dir.filePath("geschlossen").toStdString())
+                                              : std::nullopt);
+        window.editor().setGeaendert(c.geaendert);
         if (c.answer)
             prompter.queue(*c.answer);
         EXPECT_EQ(window->close(), c.closes);
         EXPECT_EQ(prompter.messages.size(), c.geaendert ? 1u : 0u);
-        EXPECT_EQ(saves, c.saveSucceeds ? 1 : 0);
+        EXPECT_EQ(chooser.saveShown - savesBefore, c.saveSucceeds ? 1 : 0);
+        EXPECT_EQ(QFile::exists(dir.filePath("geschlossen.cnc")), c.saveSucceeds.value_or(false));
+        EXPECT_EQ(window.editor().Geaendert(), c.geaendert && !c.saveSucceeds.value_or(false));
         EXPECT_EQ(window->state().keineAnpassung, c.closes);
-        EXPECT_EQ(window->BildPuffer().isNull(), c.closes);
+        EXPECT_EQ(window.panel().BildPuffer().isNull(), c.closes);
+        QFile::remove(dir.filePath("geschlossen.cnc"));
     }
 }
 
@@ -532,7 +552,7 @@ TEST_F(MainWindowTest, WindowStateWrittenAtCloseIsRestoredAtTheNextStart)
     EXPECT_EQ(second->size(), QSize(700, 520));
     EXPECT_EQ(second->TrackBarZoom()->value(), 20);
     EXPECT_EQ(second->toolbarWindow()->zoomBar()->value(), 20);
-    EXPECT_EQ(second->ScrollBarX()->maximum(), 240);
+    EXPECT_EQ(second.panel().ScrollBarX()->maximum(), 240);
     EXPECT_TRUE(second->toolbarAction()->isChecked());
     EXPECT_TRUE(second->toolbarWindow()->isVisible());
     EXPECT_EQ(second->ListBox1()->width(), 307 + 60 + 312);

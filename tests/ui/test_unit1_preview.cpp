@@ -21,7 +21,7 @@ QString label(TForm1& window, const char* name)
 
 class MainWindowPreviewTest : public MainWindowTest {
 protected:
-    std::unique_ptr<CountingForm> startWith(const QByteArray& script)
+    Window startWith(const QByteArray& script)
     {
         writeFile("programm.cnc", script);
         return start(dir.filePath("programm.cnc").toStdString());
@@ -35,11 +35,11 @@ TEST_F(MainWindowPreviewTest, StartDrawsThePathAndShowsWhereItEnds)
     EXPECT_EQ(label(*window, "XPos"), "75");
     EXPECT_EQ(label(*window, "YPos"), "0");
     EXPECT_EQ(label(*window, "ZPosmm"), "-2");
-    EXPECT_EQ(window->pufferBox().size(), 3u);
+    EXPECT_EQ(window.panel().pufferBox().size(), 3u);
 
-    const QImage& picture = window->picture();
+    const QImage& picture = window.panel().picture();
     EXPECT_EQ(picture.pixel(51, 12), qRgb(0, 0, 0)) << "a point on the cutting move";
-    EXPECT_EQ(window->BildPuffer().pixel(51, 12), qRgb(255, 255, 255)) << "the background has no path";
+    EXPECT_EQ(window.panel().BildPuffer().pixel(51, 12), qRgb(255, 255, 255)) << "the background has no path";
     EXPECT_TRUE(prompter.messages.empty());
 }
 
@@ -50,14 +50,14 @@ TEST_F(MainWindowPreviewTest, ZoomScrollAndToolRedrawWithTheNewView)
     EXPECT_EQ(label(*window, "XPos"), "150"); // 10 * 5 + 10 * 10
     EXPECT_EQ(label(*window, "YPos"), "50");
 
-    window->ScrollBarX()->setValue(3);
+    window.panel().ScrollBarX()->setValue(3);
     EXPECT_EQ(label(*window, "XPos"), "120");
 
     // Tool D=4mm at zoom 10: the cut is 40 pixels wide around its centre line.
     window->menuWerkzeug()->actions().at(3)->trigger();
     ASSERT_EQ(window->state().Fraeser, 4);
-    EXPECT_EQ(window->picture().pixel(101, 50 + 18), qRgb(0, 0, 0));
-    EXPECT_EQ(window->picture().pixel(101, 50 + 23), qRgb(255, 255, 255));
+    EXPECT_EQ(window.panel().picture().pixel(101, 50 + 18), qRgb(0, 0, 0));
+    EXPECT_EQ(window.panel().picture().pixel(101, 50 + 23), qRgb(255, 255, 255));
 }
 
 TEST_F(MainWindowPreviewTest, UnreadableLineIsToldOnceWithItsText)
@@ -69,7 +69,7 @@ TEST_F(MainWindowPreviewTest, UnreadableLineIsToldOnceWithItsText)
 
     // Redrawing the same script (a resize, a scroll) does not raise the box again.
     window->resize(window->width(), window->height() + 40);
-    window->ScrollBarY()->setValue(1);
+    window.panel().ScrollBarY()->setValue(1);
     EXPECT_EQ(prompter.messages.size(), 1u);
 }
 
@@ -77,7 +77,7 @@ TEST_F(MainWindowPreviewTest, ExpansionErrorDrawsNoPathAndIsTold)
 {
     auto window = startWith("N000 G91\r\nN001 L00 A N005  B N007  W2\r\n");
     ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_TRUE(window->pufferBox().empty());
+    EXPECT_TRUE(window.panel().pufferBox().empty());
     EXPECT_EQ(label(*window, "XPos"), "25");
 }
 
@@ -96,7 +96,7 @@ TEST_F(MainWindowPreviewTest, CliRenderDrawsWhatTheWindowShows)
                             "N003 G02  R5  AW0  EW180\r\nN004 GT0 H6 Z1 A1 \"Ab9\"\r\n"
                             "N005 L00 A N002  B N003  W2\r\n");
     window->TrackBarZoom()->setValue(4);
-    window->ScrollBarX()->setValue(-3);
+    window.panel().ScrollBarX()->setValue(-3);
     window->menuWerkzeug()->actions().at(2)->trigger(); // D=2mm
     ASSERT_TRUE(prompter.messages.empty());
 
@@ -111,7 +111,7 @@ TEST_F(MainWindowPreviewTest, CliRenderDrawsWhatTheWindowShows)
     ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
 
     const QImage rendered(png);
-    const QImage shown = window->picture().convertToFormat(rendered.format());
+    const QImage shown = window.panel().picture().convertToFormat(rendered.format());
     ASSERT_EQ(rendered.size(), shown.size());
     EXPECT_TRUE(rendered == shown);
     const QString readouts = QString::fromUtf8(cli.readAllStandardOutput()).trimmed();

@@ -1,0 +1,161 @@
+#include "core/file_commands.h"
+
+#include "core/prompter.h"
+#include "core/script_editor.h"
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+namespace tarvelo {
+namespace {
+
+const char* const kErrorCaption = "Tarvelo!";
+const char* const kLoadFailed = "Fehler beim Laden des Programms.";
+const char* const kSaveFailed = "Fehler beim Speichern des Programms.";
+
+bool isExistingFile(const std::string& path)
+{
+    std::error_code error;
+    return !path.empty() && std::filesystem::exists(std::filesystem::u8path(path), error);
+}
+
+} // namespace
+
+std::string withCncExtension(const std::string& chosen)
+{
+    const std::size_t nameStart = chosen.find_last_of('/') == std::string::npos ? 0 : chosen.find_last_of('/') + 1;
+    const std::size_t dot = chosen.find_last_of('.');
+    const std::string stem = dot != std::string::npos && dot >= nameStart ? chosen.substr(0, dot) : chosen;
+    return stem + ".cnc";
+}
+
+FileCommands::FileCommands(ScriptEditor& editor, Prompter& prompter, FileChooser& chooser)
+    : editor_(editor), prompter_(prompter), chooser_(chooser)
+{
+}
+
+void FileCommands::setDateiName(std::string path)
+{
+    dateiName_ = std::move(path);
+    if (fileNameChanged_)
+        fileNameChanged_();
+}
+
+FileCommands::Question FileCommands::askToSave()
+{
+    if (!editor_.Geaendert())
+        return Question::GoOn;
+    switch (prompter_.ask("Tarvelo", "Änderungen am Programm übernehmen?", PromptIcon::Warning,
+                          PromptButtons::YesNoCancel)) {
+    case PromptAnswer::Yes:
+        return speichern() ? Question::GoOn : Question::Stop;
+    case PromptAnswer::No:
+        return Question::GoOn;
+    default:
+        return Question::Stop;
+    }
+}
+
+void FileCommands::neu()
+{
+    if (editor_.Aktiv() || askToSave() == Question::Stop)
+        return;
+    editor_.newScript();
+    encoding_ = TextEncoding::Windows1252;
+    setDateiName({});
+}
+
+std::optional<ScriptText> FileCommands::read(const std::string& path)
+{
+    try {
+        return readScriptFile(path);
+    } catch (const std::exception& error) { // FileError, or a code page the system lacks
+        prompter_.warn(kErrorCaption, std::string(kLoadFailed) + "\n" + error.what());
+        return std::nullopt;
+    }
+}
+
+void FileCommands::oeffnen()
+{
+    if (editor_.Aktiv() || askToSave() == Question::Stop)
+        return;
+    const std::optional<std::string> path = chooser_.openFileName();
+    if (!path)
+        return;
+    std::optional<ScriptText> script = read(*path);
+    if (!script)
+        return;
+    encoding_ = script->encoding;
+    editor_.replaceLines(std::move(script->lines));
+    editor_.setGeaendert(false);
+    setDateiName(*path);
+    editor_.select(editor_.count() - 1);
+}
+
+void FileCommands::hinzuladen()
+{
+    if (editor_.Aktiv())
+        return;
+    const std::optional<std::string> path = chooser_.openFileName();
+    if (!path)
+        return;
+    if (const std::optional<ScriptText> script = read(*path))
+        editor_.appendLines(script->lines);
+}
+
+bool FileCommands::write(const std::string& path)
+{
+    try {
+        encoding_ = writeScriptFile(path, editor_.lines(), encoding_);
+    } catch (const std::exception& error) {
+        prompter_.warn(kErrorCaption, std::string(kSaveFailed) + "\n" + error.what());
+        saveIO_ = false;
+        return false;
+    }
+    editor_.setGeaendert(false);
+    saveIO_ = true;
+    return true;
+}
+
+bool FileCommands::speichern()
+{
+    if (editor_.Aktiv())
+        return false;
+    if (isExistingFile(dateiName_))
+        return write(dateiName_);
+    return speichernUnter();
+}
+
+bool FileCommands::speichernUnter()
+{
+    if (editor_.Aktiv())
+        return false;
+    saveIO_ = true;
+    const std::optional<std::string> chosen = chooser_.saveFileName();
+    if (!chosen) {
+        saveIO_ = false;
+        return false;
+    }
+    setDateiName(withCncExtension(*chosen));
+    return write(dateiName_);
+}
+
+bool FileCommands::mayClose() { return askToSave() == Question::GoOn; }
+
+bool FileCommands::loadFile(const std::string& path)
+{
+    ScriptText script;
+    try {
+        script = readScriptFile(path);
+    } catch (const std::exception& error) {
+        prompter_.warn(kErrorCaption, error.what());
+        return false;
+    }
+    encoding_ = script.encoding;
+    editor_.replaceLines(std::move(script.lines));
+    setDateiName(path);
+    return true;
+}
+
+} // namespace tarvelo

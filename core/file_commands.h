@@ -1,0 +1,89 @@
+#pragma once
+// The file commands of the main window: new, open, append, save and save as,
+// the current file name, and the question that protects unsaved changes. They
+// work on the script editor and meet the user only through a prompter and a
+// file chooser, so they run without a window.
+#include "core/script_file.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvelo {
+
+class Prompter;
+class ScriptEditor;
+
+// The open and save dialogs, both with the filter "CNC-Script|*.cnc". Each
+// returns the chosen path, or nothing when the user cancelled. The save dialog
+// does not ask before replacing a file.
+class FileChooser {
+public:
+    virtual ~FileChooser() = default;
+    virtual std::optional<std::string> openFileName() = 0;
+    virtual std::optional<std::string> saveFileName() = 0;
+};
+
+// The path a save as writes: the chosen name with its extension (from the last
+// dot of the file name on) replaced by ".cnc".
+std::string withCncExtension(const std::string& chosen);
+
+class FileCommands {
+public:
+    FileCommands(ScriptEditor& editor, Prompter& prompter, FileChooser& chooser);
+
+    // Full path of the current script file, empty for none.
+    const std::string& DateiName() const { return dateiName_; }
+    // The outcome of the last save: true when the script was written.
+    bool SaveIO() const { return saveIO_; }
+    // Called whenever DateiName changes (the window shows it in its title).
+    void setFileNameListener(std::function<void()> listener) { fileNameChanged_ = std::move(listener); }
+
+    // "Neu". Does nothing while a job runs. With unsaved changes asks first:
+    // Yes saves and goes on only when the save succeeded; No goes on; Cancel
+    // stops. Going on: the script becomes "N000 G91", no current file.
+    void neu();
+    // "Öffnen...". Does nothing while a job runs. With unsaved changes asks
+    // first: Yes saves and goes on only when the save succeeded, No goes on,
+    // Cancel stops. Then the open dialog; the chosen file replaces the script
+    // (not renumbered), becomes the current file, and its last line is
+    // selected; Geaendert is cleared. A file that cannot be read is reported
+    // ("Fehler beim Laden des Programms." and why) and changes nothing.
+    void oeffnen();
+    // "Hinzuladen...": the chosen file's lines after its first are added to the
+    // end, unchanged; Geaendert is set; the current file stays. No question.
+    void hinzuladen();
+    // "Speichern": writes to the current file if it exists, otherwise save as.
+    // Does nothing while a job runs. Returns SaveIO.
+    bool speichern();
+    // "Speichern unter...": the save dialog, ".cnc" in place of any extension,
+    // then the write. Returns SaveIO.
+    bool speichernUnter();
+    // The question on closing: true when the window may close. Yes closes only
+    // when the save succeeded, so a failed save never drops the script.
+    bool mayClose();
+
+    // The script named on the command line or handed over by a second start:
+    // replaces the script and becomes the current file, without a question.
+    // A file that cannot be read is reported with its reason and changes
+    // nothing. Returns whether the file was loaded.
+    bool loadFile(const std::string& path);
+
+private:
+    enum class Question { GoOn, Stop };
+    Question askToSave();
+    bool write(const std::string& path);
+    std::optional<ScriptText> read(const std::string& path);
+    void setDateiName(std::string path);
+
+    ScriptEditor& editor_;
+    Prompter& prompter_;
+    FileChooser& chooser_;
+    std::string dateiName_;
+    bool saveIO_ = false;
+    TextEncoding encoding_ = TextEncoding::Windows1252;
+    std::function<void()> fileNameChanged_;
+};
+
+} // namespace tarvelo

@@ -1,0 +1,70 @@
+#pragma once
+// Every window of the program, made once at start in the program's order and
+// kept until it ends, with the script editor, the file commands and the dialog
+// openers they share. app/ makes one of these; tests make their own with
+// seams of their choosing.
+#include "core/command_openers.h"
+#include "core/file_commands.h"
+#include "core/script_editor.h"
+#include "ui/CommandButtons.h"
+
+#include <memory>
+#include <string>
+
+namespace tarvelo {
+
+class MachineSettings;
+class Port;
+class PreviewPanel;
+class Prompter;
+class TForm1;
+class TFormAnleitung;
+class TFormToolbar;
+class TFormUeber;
+
+struct ProgramSeams {
+    MachineSettings& settings; // shared with the settings window, edited live
+    Port& port;                // the machine
+    Prompter& prompter;        // every message box
+    FileChooser& chooser;      // the open and save dialogs
+    std::string iniPath;       // the settings file
+    std::string workDir;       // folder of the executable
+    std::string scriptFile;    // script named on the command line, empty for none
+};
+
+class ProgramWindows {
+public:
+    explicit ProgramWindows(ProgramSeams seams);
+    ~ProgramWindows();
+    ProgramWindows(const ProgramWindows&) = delete;
+    ProgramWindows& operator=(const ProgramWindows&) = delete;
+
+    TForm1& mainWindow() { return *form1_; }
+    ScriptEditor& editor() { return editor_; }
+    FileCommands& files() { return files_; }
+    CommandOpeners& openers() { return openers_; }
+    CommandActions& actions() { return actions_; }
+    PreviewPanel& panel();
+    const ProgramSeams& seams() const { return seams_; }
+
+    // A command dialog plugs in here: opener runs for the dialog's command
+    // button (a new command, after NeueZeile) and for a double click on a line
+    // of its command (editing). Enables the dialog's button and its toolbar copy.
+    void setOpener(CommandDialog dialog, Opener opener);
+
+private:
+    ProgramSeams seams_;
+    ScriptEditor editor_;
+    FileCommands files_;
+    CommandOpeners openers_;
+    CommandActions actions_;
+    std::unique_ptr<TForm1> form1_;
+    TFormUeber* ueber_ = nullptr;
+    TFormAnleitung* anleitung_ = nullptr;
+    TFormToolbar* toolbar_ = nullptr;
+};
+
+// The command button that opens dialog for a new command; empty for None.
+QString dialogButtonName(CommandDialog dialog);
+
+} // namespace tarvelo

@@ -1,0 +1,55 @@
+#pragma once
+// The script list ListBox1: shows the script editor's lines and selection and
+// reports what the user does with them (selection, double click, dragging a
+// line, the context menu with its shortcuts). It holds no lines of its own.
+#include <QListWidget>
+
+class QAction;
+class QMenu;
+
+namespace tarvelo {
+
+class ScriptEditor;
+struct ScriptChange;
+
+class ScriptList : public QListWidget {
+    Q_OBJECT
+public:
+    explicit ScriptList(ScriptEditor& editor, QWidget* parent = nullptr);
+
+    // The context menu: "Zeile einfügen     " (Ctrl+E), "Zeile löschen"
+    // (Delete), "Finde Element" (Ctrl+F); the shortcuts act while the list has
+    // the keyboard focus.
+    QMenu* contextMenu() const { return menu_; }
+    // A right click at pos (list coordinates): on a line it selects the line and
+    // opens the menu just below the pointer; below the last line nothing.
+    // Returns whether the menu was opened.
+    bool rightClickAt(const QPoint& pos);
+    // A dragged line dropped at pos (list coordinates): moves the selected line
+    // onto the line there, or to the end when pos is below the last line.
+    void dropSelectedAt(const QPoint& pos);
+
+signals:
+    // A double click on a line: the window opens the selected line's dialog.
+    void editRequested();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void scriptChanged(const ScriptChange& change);
+    void showLines();
+    void showSelection();
+    QAction* addMenuItem(const QString& text, const QString& name, const QKeySequence& shortcut);
+
+    ScriptEditor& editor_;
+    QMenu* menu_ = nullptr;
+    bool showing_ = false; // the list follows the editor: no echo back
+};
+
+} // namespace tarvelo
