@@ -3,6 +3,7 @@
 #include "core/file_error.h"
 #include "core/numbers.h"
 #include "core/prompter.h"
+#include "machine/calibration.h"
 #include "machine/live_status.h"
 #include "machine/port.h"
 #include "ui/HoldButton.h"
@@ -69,8 +70,8 @@ QLabel* label(const QString& text, QWidget* parent)
 
 } // namespace
 
-TFormEinstellungen::TFormEinstellungen(EinstellungenSeams seams, QWidget* parent)
-    : QDialog(parent), seams_(std::move(seams))
+TFormEinstellungen::TFormEinstellungen(const SetupSeams& seams, std::string iniPath, QWidget* parent)
+    : QDialog(parent), seams_(seams), iniPath_(std::move(iniPath)), loops_(seams, nullptr)
 {
     setObjectName(QStringLiteral("FormEinstellungen"));
     setWindowTitle(QStringLiteral("Einstellungen"));
@@ -197,6 +198,13 @@ void TFormEinstellungen::makeControls()
     for (const char* name : {"SpindelspielXBtn", "SpindelspielYBtn", "SpindelspielZBtn"})
         connect(button(QString::fromLatin1(name)), &QToolButton::clicked, this,
                 &TFormEinstellungen::SpindelspielXBtnClick);
+    connect(button(QStringLiteral("AutoSensorNullBtn")), &QToolButton::clicked, this,
+            &TFormEinstellungen::AutoSensorNullBtnClick);
+    connect(button(QStringLiteral("FahreNeutralBtn")), &QToolButton::clicked, this,
+            &TFormEinstellungen::FahreNeutralBtnClick);
+    for (Axis axis : kAllAxes)
+        connect(button(QString::fromLatin1(axisLetter(axis)) + QStringLiteral("SensAutoBtn")),
+                &QToolButton::clicked, this, [this, axis] { SensAutoBtnClick(axis); });
     for (std::size_t i = 0; i < kDirections.size(); ++i) {
         const Setting direction = kDirections[i];
         connect(motorButtons_[i], &HoldButton::held, this, [this, direction] { motorDown(direction); });
@@ -386,6 +394,39 @@ void TFormEinstellungen::reportError(const std::string& text)
     seams_.prompter.ask(kTarvelo, text, PromptIcon::Error, PromptButtons::Ok);
 }
 
+// Runs a calibration procedure; the fields then show what it wrote. A field
+// that holds no number or a port failure ends it (its motor already off) with
+// the message.
+template <typename F> void TFormEinstellungen::calibrate(F&& procedure)
+{
+    try {
+        procedure(loops_.context());
+    } catch (const ConversionError& e) {
+        reportError(e.what());
+    } catch (const PortError& e) {
+        reportError(e.what());
+    }
+    showSettings();
+}
+
+void TFormEinstellungen::AutoSensorNullBtnClick()
+{
+    calibrate([](MachineContext& machine) { tarvelo::AutoSensorNullBtnClick(machine); });
+}
+
+void TFormEinstellungen::SensAutoBtnClick(Axis axis)
+{
+    calibrate([this, axis](MachineContext& machine) { measureSensorValue(machine, seams_.state, axis); });
+}
+
+void TFormEinstellungen::FahreNeutralBtnClick()
+{
+    const std::string caption = SensWert_->text().toStdString();
+    calibrate([this, &caption](MachineContext& machine) {
+        tarvelo::FahreNeutralBtnClick(machine, seams_.state, caption);
+    });
+}
+
 void TFormEinstellungen::SpindelspielXBtnClick()
 {
     seams_.prompter.inform(kTarvelo,
@@ -397,7 +438,7 @@ void TFormEinstellungen::SpindelspielXBtnClick()
 void TFormEinstellungen::ColorButton1Click()
 {
     try {
-        if (saveMachineSettings(seams_.iniPath, seams_.settings) == SaveResult::RefusedSignalPause) {
+        if (saveMachineSettings(iniPath_, seams_.settings) == SaveResult::RefusedSignalPause) {
             seams_.prompter.warn(kHint, kSignalPauseRefusal);
             return;
         }
@@ -410,7 +451,7 @@ void TFormEinstellungen::ColorButton1Click()
 
 void TFormEinstellungen::ColorButton2Click()
 {
-    rereadMachineSettings(seams_.iniPath, seams_.settings);
+    rereadMachineSettings(iniPath_, seams_.settings);
     showSettings();
     done(QDialog::Rejected);
 }

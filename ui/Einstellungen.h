@@ -6,6 +6,8 @@
 // the settings in the settings file, Abbrechen re-reads them from it, and the
 // title-bar close button does neither.
 #include "core/machine_settings.h"
+#include "machine/axis.h"
+#include "ui/MachineLoops.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -26,17 +28,13 @@ class HoldButton;
 class Port;
 class Prompter;
 
-struct EinstellungenSeams {
-    MachineSettings& settings; // the live settings every consumer reads
-    Port& port;
-    Prompter& prompter;
-    std::string iniPath;
-};
 
 class TFormEinstellungen : public QDialog {
     Q_OBJECT
 public:
-    explicit TFormEinstellungen(EinstellungenSeams seams, QWidget* parent = nullptr);
+    // seams.settings are the live settings every consumer reads; iniPath the
+    // settings file OK writes and Abbrechen reads.
+    TFormEinstellungen(const SetupSeams& seams, std::string iniPath, QWidget* parent = nullptr);
 
     // The fields show the settings' texts again (after a load at start, a
     // re-read or a calibration that wrote a value).
@@ -82,8 +80,15 @@ private:
     void ColorButton2Click();
     void stopLiveDisplay();
     void reportError(const std::string& text);
+    // The calibration buttons.
+    template <typename F> void calibrate(F&& procedure);
+    void AutoSensorNullBtnClick();
+    void SensAutoBtnClick(Axis axis);
+    void FahreNeutralBtnClick();
 
-    EinstellungenSeams seams_;
+    SetupSeams seams_;
+    std::string iniPath_;
+    MachineLoops loops_;
     std::array<QWidget*, kSettingCount> fields_{};
     std::array<HoldButton*, 6> motorButtons_{};
     QLineEdit* Statusregister_ = nullptr;

@@ -41,7 +41,7 @@ public:
 
 class EinstellungenTest : public ::testing::Test {
 protected:
-    EinstellungenTest() : form({settings, port, prompter, iniPath()}) {}
+    EinstellungenTest() : form({settings, port, clock, prompter, state}, iniPath()) {}
 
     std::string iniPath() const { return dir.filePath("tarvelo.ini").toStdString(); }
     QLineEdit* edit(Setting s) const
@@ -53,6 +53,8 @@ protected:
 
     QTemporaryDir dir;
     MachineSettings settings;
+    VirtualClock clock;
+    JobState state;
     BenchPort port;
     ScriptedPrompter prompter;
     TFormEinstellungen form;
