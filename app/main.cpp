@@ -1,8 +1,12 @@
 // Start of the program: our own options, the hand-over to a running Tarvelo,
 // the machine port and the main window.
 #include "core/machine_settings.h"
+#include "core/settings_file_check.h"
 #include "machine/clock.h"
+#include "ui/GuardedApplication.h"
+#include "ui/InstanceGuard.h"
 #include "ui/MainInstance.h"
+#include "ui/CommandButtons.h"
 #include "ui/FileDialogs.h"
 #include "ui/MainState.h"
 #include "ui/MessageBoxPrompter.h"
@@ -13,8 +17,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QIcon>
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +27,7 @@ namespace tarvelo {
 namespace {
 
 struct Options {
-    std::string iniPath;                // --ini, empty for the usual place
+    std::string iniPath;                // --ini, empty for the usual place (bytes)
     std::optional<std::string> port;    // --port
     QStringList parameters;             // everything else; the first names a script
 };
@@ -41,7 +45,9 @@ bool asksForTextOnly(int argc, char* argv[])
     return false;
 }
 
-Options parseOptions(const QCoreApplication& app)
+// arguments: the command line as commandLineArguments gives it, so that file
+// names keep their bytes.
+Options parseOptions(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -59,10 +65,10 @@ Options parseOptions(const QCoreApplication& app)
     parser.addOption(port);
     parser.addPositionalArgument(QStringLiteral("datei"), QStringLiteral("CNC-Script, das geöffnet wird."),
                                  QStringLiteral("[datei.cnc]"));
-    parser.process(app); // --help, --version and unknown options end the program here
+    parser.process(arguments); // --help, --version and unknown options end the program here
 
     Options options;
-    options.iniPath = parser.value(ini).toStdString();
+    options.iniPath = fileNameBytes(parser.value(ini)).toStdString();
     if (parser.isSet(port))
         options.port = parser.value(port).toStdString();
     options.parameters = parser.positionalArguments();
@@ -84,9 +90,12 @@ int run(QApplication& app, const Options& options)
     if (instance.handOverToRunningInstance(handOverText(joinParameters(options.parameters), QDir::current())))
         return 0;
     // Listen at once: the start lock is held until then, and a third start must
-    // not wait for the port and the window to be made.
-    if (!instance.listen())
-        std::fprintf(stderr, "Tarvelo: Weitere Programmstarts können ihre Datei nicht übergeben.\n");
+    // not wait for the port and the window to be made. A start that cannot be
+    // found by later ones opens the real port only if the user says so.
+    MessageBoxPrompter prompter;
+    const auto port = portAfterInstanceCheck(instance.listen(), options.port, prompter);
+    if (!port)
+        return 1;
     // A message box while the window is being made runs the event loop, so a
     // later start may hand over its file before there is a window: keep it until then.
     TForm1* receiver = nullptr;
@@ -103,12 +112,14 @@ int run(QApplication& app, const Options& options)
     MachineSettings settings;
     RealClock clock;
     std::vector<std::string> simulatorProblems;
-    OpenedPort opened = openStartPort(iniPath, options.port, settings, clock, &simulatorProblems);
+    // A settings file that cannot be read gives the defaults; the user must know.
+    if (const auto problem = settingsFileProblem(iniPath))
+        simulatorProblems.push_back(*problem + " Tarvelo arbeitet ohne diese Einstellungen.");
+    OpenedPort opened = openStartPort(iniPath, *port, settings, clock, &simulatorProblems);
 
-    MessageBoxPrompter prompter;
     QtFileChooser chooser;
     const std::string scriptFile =
-        options.parameters.isEmpty() ? std::string() : options.parameters.front().toStdString();
+        options.parameters.isEmpty() ? std::string() : fileNameBytes(options.parameters.front()).toStdString();
     ProgramWindows windows(ProgramSeams{settings, *opened.port, prompter, chooser, iniPath, workDir, scriptFile});
     TForm1& window = windows.mainWindow();
     prompter.setParent(&window);
@@ -133,9 +144,15 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationVersion(QString::fromStdString(tarvelo::MainState{}.Ver));
     if (tarvelo::asksForTextOnly(argc, argv)) {
         QCoreApplication plain(argc, argv);
-        tarvelo::parseOptions(plain); // prints the text and ends the program
+        tarvelo::parseOptions(tarvelo::commandLineArguments(argc, argv)); // prints the text and ends
         return 0;
     }
-    QApplication app(argc, argv); // takes Qt's own options (-platform, -style) out of argv
-    return tarvelo::run(app, tarvelo::parseOptions(app));
+    // Takes Qt's own options (-platform, -style) out of argc and argv. An
+    // exception that escapes a handler is reported instead of ending the program.
+    tarvelo::GuardedApplication app(argc, argv);
+    // Every window and message box carries the program's icon, also those
+    // shown before the main window exists.
+    tarvelo::ensureUiResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/programm.svg")));
+    return tarvelo::run(app, tarvelo::parseOptions(tarvelo::commandLineArguments(argc, argv)));
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Each sub-command gets its arguments after the sub-command's name and returns
 // the exit status. Errors go to stderr with a non-zero status.
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,5 +13,9 @@ using Args = std::vector<std::string>;
 int runExpand(const Args& args);
 int runBuffer(const Args& args);
 int runRender(const Args& args);
+
+// The German text of an error that ends a command: its own message, or for an
+// exhausted memory (std::bad_alloc, whose what() is no sentence) the program's.
+std::string errorText(const std::exception& error);
 
 } // namespace tarvelo::cli

@@ -6,6 +6,7 @@
 #include "core/job_preparation.h"
 #include "core/machine_settings.h"
 #include "core/script_file.h"
+#include "core/settings_file_check.h"
 
 #include <filesystem>
 #include <iostream>
@@ -21,6 +22,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kName = "tarvelo-cli buffer";
+
+// A few lines copied millions of times, each a long staircase, would write
+// terabytes; the output is bounded like the expanded list.
+constexpr std::size_t kMaxOutputBytes = 256u * 1024u * 1024u;
 
 struct BufferOptions {
     std::string scriptPath;
@@ -84,10 +89,12 @@ int runBuffer(const Args& args)
     }
 
     std::error_code ec;
-    if (!options->iniPath.empty() && !fs::is_regular_file(options->iniPath, ec))
+    if (!options->iniPath.empty() && !fs::exists(options->iniPath, ec))
         return fail("Die Einstellungsdatei \"" + options->iniPath +
                     "\" gibt es nicht. Bitte den Pfad bei --ini pr\xC3\xBC" "fen.");
     const std::string iniPath = settingsFilePath(options->iniPath, executableDir());
+    if (const auto problem = settingsFileProblem(iniPath))
+        return fail(*problem + " Bitte den Pfad bei --ini pr\xC3\xBC" "fen.");
     const bool iniFound = fs::is_regular_file(iniPath, ec);
 
     std::vector<std::string> expanded;
@@ -96,24 +103,37 @@ int runBuffer(const Args& args)
         loadAllSettings(iniPath, settings);
         expanded = buildExpandedList(readScriptFile(options->scriptPath).lines);
     } catch (const std::exception& e) {
-        return fail(e.what());
+        return fail(errorText(e));
     }
 
     std::vector<std::string> buffer;
+    std::size_t written = 0;
     for (std::size_t i = 0; i < expanded.size(); ++i) {
         try {
             prepareLine(expanded[i], settings, buffer);
         } catch (const std::exception& e) {
             std::string message = "Zeile " + std::to_string(i + 1) +
                                   " der aufgel\xC3\xB6sten Liste (\"" + expanded[i] +
-                                  "\"): " + e.what();
+                                  "\"): " + errorText(e);
             if (dynamic_cast<const JobPreparationError*>(&e) && !iniFound)
                 message += "\nKeine Einstellungsdatei gefunden (" + iniPath +
                            "). Bitte die Einstellungsdatei mit --ini DATEI angeben.";
             std::cout.flush();
             return fail(message);
         }
-        std::cout << joined(buffer) << '\n';
+        const std::string out = joined(buffer);
+        written += out.size() + 1;
+        if (written > kMaxOutputBytes) {
+            std::cout.flush();
+            return fail("Die Ausgabe w\xC3\xBCrde bei Zeile " + std::to_string(i + 1) +
+                        " der aufgel\xC3\xB6sten Liste mehr als " +
+                        std::to_string(kMaxOutputBytes / (1024 * 1024)) +
+                        " MiB umfassen und wurde dort abgebrochen. Bitte die Wiederholzahlen "
+                        "oder die Wege des Programms verkleinern.");
+        }
+        std::cout << out << '\n';
+        if (!std::cout)
+            return fail("Die Ausgabe konnte nicht geschrieben werden.");
     }
     std::cout.flush();
     return std::cout ? 0 : fail("Die Ausgabe konnte nicht geschrieben werden.");

@@ -58,6 +58,8 @@ int runExpand(const Args& args)
         return failure(e.what());
     } catch (const ConversionError& e) {
         return failure(e.what());
+    } catch (const std::exception& e) {
+        return failure(errorText(e));
     }
     for (const std::string& line : list)
         std::cout << line << '\n';

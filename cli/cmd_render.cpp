@@ -2,16 +2,18 @@
 // start (background, then the pass), written as a PNG.
 #include "cli_commands.h"
 
+#include "core/atomic_file.h"
 #include "core/file_error.h"
 #include "core/machine_settings.h"
 #include "core/numbers.h"
 #include "core/script_file.h"
+#include "core/settings_file_check.h"
 #include "preview/preview.h"
 #include "preview/view_rules.h"
 #include "ui/qimage_canvas.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include <QBuffer>
+#include <QByteArray>
 
 #include <algorithm>
 #include <array>
@@ -20,6 +22,7 @@
 #include <iostream>
 #include <optional>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <tuple>
 
 namespace tarvelo::cli {
@@ -134,9 +137,12 @@ RenderOptions parseOptions(const Args& args)
 // controls hold it (within their ranges).
 void applyZeroPoint(const std::string& iniPath, ViewState& shown)
 {
-    if (!std::ifstream(iniPath))
+    struct stat info {};
+    if (::stat(iniPath.c_str(), &info) != 0)
         throw UsageError("Die Einstellungsdatei „" + iniPath +
                          "“ kann nicht gelesen werden. Bitte den Pfad bei --ini prüfen.");
+    if (const auto problem = settingsFileProblem(iniPath))
+        throw UsageError(*problem + " Bitte den Pfad bei --ini prüfen.");
     MachineSettings settings;
     const StartSettings start = loadAllSettings(iniPath, settings);
     const std::optional<int> x = view::zeroXFromText(start.zeroPoint.x);
@@ -150,16 +156,17 @@ void applyZeroPoint(const std::string& iniPath, ViewState& shown)
     shown.markerVisible = start.zeroPoint.visible;
 }
 
-bool savePng(QImageCanvas& canvas, const std::string& path)
+// The PNG goes through the same atomic writer as every other file: each write
+// is checked, so a full disk keeps the old file and fails the command, and the
+// name stays the bytes it was given.
+void savePng(QImageCanvas& canvas, const std::string& path)
 {
-    QSaveFile file(QFile::decodeName(path.c_str()));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!canvas.image().save(&file, "PNG")) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!canvas.image().save(&buffer, "PNG"))
+        throw FileError(path, "Das Bild f\xC3\xBCr „" + path + "“ konnte nicht erzeugt werden.");
+    writeFileAtomically(path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
 }
 
 } // namespace
@@ -185,22 +192,27 @@ int runRender(const Args& args)
             std::cerr << "tarvelo-cli render: " << error->message << "\nEs wurde kein Bild geschrieben.\n";
             return 1;
         }
-        if (!savePng(canvas, o.outPath)) {
-            std::cerr << "tarvelo-cli render: Die Datei „" << o.outPath
-                      << "“ kann nicht geschrieben werden. Bitte Pfad und Schreibrechte prüfen.\n";
-            return 1;
-        }
+        savePng(canvas, o.outPath);
         if (error) {
             std::cerr << "tarvelo-cli render: " << error->message
                       << "\nDas bis dahin Gezeichnete wurde nach „" << o.outPath << "“ geschrieben.\n";
             return 1;
         }
         std::cout << readouts.xPos << ' ' << readouts.yPos << ' ' << readouts.zPosmm << '\n';
+        std::cout.flush();
+        if (!std::cout) {
+            std::cerr << "tarvelo-cli render: Das Bild wurde nach „" << o.outPath
+                      << "“ geschrieben, die Werte XPos YPos ZPosmm konnten aber nicht ausgegeben "
+                         "werden.\n";
+            return 1;
+        }
         return 0;
     } catch (const UsageError& e) {
         std::cerr << "tarvelo-cli render: " << e.what() << '\n';
     } catch (const FileError& e) {
         std::cerr << "tarvelo-cli render: " << e.what() << '\n';
+    } catch (const std::exception& e) {
+        std::cerr << "tarvelo-cli render: " << errorText(e) << '\n';
     }
     return 1;
 }

@@ -1,6 +1,8 @@
 // tarvelo-cli: check, expand, prepare and draw scripts without a window.
 #include "cli_commands.h"
 
+#include "tarvelo_version.h"
+
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -34,7 +36,7 @@ int main(int argc, char* argv[])
         return 0;
     }
     if (command == "--version") {
-        std::cout << "tarvelo-cli 2.4b\n";
+        std::cout << "tarvelo-cli " << tarvelo::kVersion << "\n";
         return 0;
     }
     tarvelo::cli::Args args(argv + 2, argv + argc);

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <system_error>
@@ -48,14 +50,18 @@ private:
                               ". Bitte Dateinamen und Zugriffsrechte pr\xC3\xBC" "fen.");
 }
 
-[[noreturn]] void throwWriteError(const std::string& path, int errnoValue)
+[[noreturn]] void throwWriteError(const std::string& path, const std::string& reason)
 {
-    const std::string reason = errnoValue == ENOENT ? std::string("der Ordner wurde nicht gefunden")
-                                                    : fileErrorReason(errnoValue);
     throw FileError(path, "Die Datei " + quotedFileName(path) +
                               " konnte nicht gespeichert werden: " + reason +
                               ". Eine bereits vorhandene Datei bleibt unver\xC3\xA4ndert. "
                               "Bitte einen anderen Speicherort w\xC3\xA4hlen.");
+}
+
+[[noreturn]] void throwWriteError(const std::string& path, int errnoValue)
+{
+    throwWriteError(path, errnoValue == ENOENT ? std::string("der Ordner wurde nicht gefunden")
+                                               : fileErrorReason(errnoValue));
 }
 
 std::string folderOf(const std::string& path)
@@ -129,6 +135,49 @@ void syncFolder(const std::string& folder)
     Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0)
         ::fsync(dir.get());
+}
+
+// The temporary of a save: "." + the target's name + "." + six characters of
+// mkostemp's alphabet.
+bool isTemporaryOf(std::string_view entry, std::string_view targetName)
+{
+    constexpr std::size_t kRandom = 6;
+    if (entry.size() != targetName.size() + 2 + kRandom || entry[0] != '.' ||
+        entry.substr(1, targetName.size()) != targetName || entry[targetName.size() + 1] != '.')
+        return false;
+    for (const char c : entry.substr(targetName.size() + 2)) {
+        const bool alphanumeric = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alphanumeric)
+            return false;
+    }
+    return true;
+}
+
+// A save that was killed half-way leaves its temporary behind. Every save holds
+// an flock on its temporary until the rename, so one we can lock belongs to no
+// running save and is removed. Only plain files of our own are touched, and
+// nothing that goes wrong here stops the save.
+void removeStaleTemporaries(const std::string& folder, const std::string& targetName)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isTemporaryOf(entry->d_name, targetName))
+            continue;
+        const std::string candidate = folder + "/" + entry->d_name;
+        Descriptor file(::open(candidate.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        struct stat opened {};
+        if (file.get() < 0 || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+            opened.st_uid != ::geteuid() || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        // Still the same file under that name (not replaced since it was opened).
+        struct stat named {};
+        if (::lstat(candidate.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino)
+            ::unlink(candidate.c_str());
+    }
+    ::closedir(dir);
 }
 
 } // namespace
@@ -205,16 +254,25 @@ void writeFileAtomically(const std::string& path, std::string_view bytes)
     const bool existed = ::stat(target.c_str(), &old) == 0;
     if (existed && S_ISDIR(old.st_mode))
         throwWriteError(path, EISDIR);
+    // A rename would put a plain file in the place of a device, a pipe or a socket.
+    if (existed && !S_ISREG(old.st_mode))
+        throwWriteError(path, "sie ist keine gew\xC3\xB6hnliche Datei (ein Ger\xC3\xA4t, eine Pipe "
+                              "oder ein Socket)");
     // The rename below needs only the folder's permission; a file the user has
     // write-protected must be refused as a plain overwrite would be.
     if (existed && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         throwWriteError(path, errno);
 
     const std::string folder = folderOf(target);
+    removeStaleTemporaries(folder, nameOf(target));
     std::string temporary = folder + "/." + nameOf(target) + ".XXXXXX";
     Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (file.get() < 0)
         throwWriteError(path, errno);
+    // Marks the temporary as in use until the rename; a second descriptor of the
+    // same open file keeps the lock past the close that reports write errors.
+    ::flock(file.get(), LOCK_EX);
+    Descriptor lockHolder(::dup(file.get()));
 
     // From here on every failure removes the temporary file before reporting.
     auto fail = [&](int errnoValue) {

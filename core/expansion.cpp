@@ -76,30 +76,47 @@ void checkLoop(const Loop& loop, std::size_t loopIndex, std::size_t scriptSize)
                              ". Bitte den Bereich der Schleife korrigieren.");
 }
 
-// Lines the expansion of the script will hold; refuses a list past the limit
-// before anything is built. Checks every loop on the way.
+// Lines the expansion of the script will hold; refuses a list past either
+// limit (lines or bytes) before anything is built. Checks every loop on the way.
 std::size_t expandedSize(const std::vector<std::string>& script)
 {
+    // bytesBefore[k]: the text of script lines 0 to k-1, for the bytes of a range.
+    std::vector<std::size_t> bytesBefore(script.size() + 1, 0);
+    for (std::size_t i = 0; i < script.size(); ++i)
+        bytesBefore[i + 1] = bytesBefore[i] + script[i].size();
+
     std::size_t total = 0;
+    std::size_t bytes = 0;
     for (std::size_t i = 0; i < script.size(); ++i) {
         if (!isLoopLine(script[i])) {
             ++total;
+            bytes += script[i].size();
         } else {
             const Loop loop = readLoop(script[i], i);
             checkLoop(loop, i, script.size());
             total += 2; // the markers
+            bytes += kLoopStartMarker.size() + kLoopEndMarker.size();
             if (loop.makesCopies()) {
                 // Range and count are checked, but their product may still not fit.
-                const auto perCopy = static_cast<std::size_t>(loop.last - loop.first + 1);
+                const auto first = static_cast<std::size_t>(loop.first);
+                const auto last = static_cast<std::size_t>(loop.last);
+                const std::size_t perCopy = last - first + 1;
                 const auto copies = static_cast<std::size_t>(loop.count);
+                const std::string cause = "Die Schleife in Zeile " + scriptLineName(i);
                 if (copies > (kMaxExpandedLines - std::min(total, kMaxExpandedLines)) / perCopy)
-                    throw ExpansionError(expandedListTooLongMessage(
-                        "Die Schleife in Zeile " + scriptLineName(i)));
+                    throw ExpansionError(expandedListTooLongMessage(cause));
+                const std::size_t rangeBytes = bytesBefore[last + 1] - bytesBefore[first];
+                if (rangeBytes > 0 &&
+                    copies > (kMaxExpandedBytes - std::min(bytes, kMaxExpandedBytes)) / rangeBytes)
+                    throw ExpansionError(expandedListTooLargeMessage(cause));
                 total += loop.copiedLines();
+                bytes += copies * rangeBytes;
             }
         }
         if (total > kMaxExpandedLines)
             throw ExpansionError(expandedListTooLongMessage("Das Programm"));
+        if (bytes > kMaxExpandedBytes)
+            throw ExpansionError(expandedListTooLargeMessage("Das Programm"));
     }
     return total;
 }
@@ -125,6 +142,14 @@ std::string expandedListTooLongMessage(const std::string& cause)
            groupedThousands(kMaxExpandedLines) +
            " Zeilen anwachsen lassen. Bitte die Wiederholzahl verkleinern oder die Texte "
            "kürzen.";
+}
+
+std::string expandedListTooLargeMessage(const std::string& cause)
+{
+    return cause + " würde die aufgelöste Liste auf mehr als " +
+           std::to_string(kMaxExpandedBytes / (1024 * 1024)) +
+           " MiB Text anwachsen lassen. Bitte die Wiederholzahl verkleinern oder die "
+           "wiederholten Zeilen kürzen.";
 }
 
 std::vector<std::string> expandLoops(const std::vector<std::string>& script)

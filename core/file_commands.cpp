@@ -143,13 +143,16 @@ bool FileCommands::speichernUnter()
 
 bool FileCommands::mayClose() { return askToSave() == Question::GoOn; }
 
-bool FileCommands::loadFile(const std::string& path)
+bool FileCommands::loadFile(const std::string& path, std::string* failure)
 {
     ScriptText script;
     try {
         script = readScriptFile(path);
     } catch (const std::exception& error) {
-        prompter_.warn(kErrorCaption, error.what());
+        if (failure)
+            *failure = error.what();
+        else
+            prompter_.warn(kErrorCaption, error.what());
         return false;
     }
     encoding_ = script.encoding;

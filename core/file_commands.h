@@ -67,8 +67,10 @@ public:
     // The script named on the command line or handed over by a second start:
     // replaces the script and becomes the current file, without a question.
     // A file that cannot be read is reported with its reason and changes
-    // nothing. Returns whether the file was loaded.
-    bool loadFile(const std::string& path);
+    // nothing. Returns whether the file was loaded. With failure given, the
+    // reason is put there instead of being shown, for a caller that must
+    // answer someone before it shows a message.
+    bool loadFile(const std::string& path, std::string* failure = nullptr);
 
 private:
     enum class Question { GoOn, Stop };

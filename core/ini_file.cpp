@@ -153,20 +153,21 @@ private:
         std::size_t end; // one past the section's last line
     };
 
+    // Lines end in "\r\n", "\n" or a lone "\r" (old Mac files); each keeps its own end.
     void split(std::string_view bytes)
     {
         std::size_t pos = 0;
         while (pos < bytes.size()) {
-            const auto lf = bytes.find('\n', pos);
-            if (lf == std::string_view::npos) {
+            const auto brk = bytes.find_first_of("\r\n", pos);
+            if (brk == std::string_view::npos) {
                 lines_.push_back({std::string(bytes.substr(pos)), {}});
                 break;
             }
-            const bool crlf = lf > pos && bytes[lf - 1] == '\r';
-            const auto textEnd = crlf ? lf - 1 : lf;
-            lines_.push_back({std::string(bytes.substr(pos, textEnd - pos)),
-                              std::string(bytes.substr(textEnd, lf + 1 - textEnd))});
-            pos = lf + 1;
+            const bool crlf = bytes[brk] == '\r' && brk + 1 < bytes.size() && bytes[brk + 1] == '\n';
+            const std::size_t next = brk + (crlf ? 2 : 1);
+            lines_.push_back({std::string(bytes.substr(pos, brk - pos)),
+                              std::string(bytes.substr(brk, next - brk))});
+            pos = next;
         }
     }
 

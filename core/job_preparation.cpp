@@ -1,5 +1,6 @@
 #include "core/job_preparation.h"
 
+#include "core/arc_angles.h"
 #include "core/machine_settings.h"
 #include "core/numbers.h"
 #include "core/script_line.h"
@@ -42,6 +43,15 @@ Extended travel(const MachineSettings& settings, Setting axis)
             settingInfo(axis).section +
             " ist 0. Bitte in den Einstellungen den Weg zwischen zwei Signalen f\xC3\xBCr "
             "alle drei Achsen eintragen und den Auftrag erneut starten.");
+    }
+    if (value < 0 || value > kMaxTravelPerPulse) {
+        throw JobPreparationError(
+            std::string("Der Weg zwischen zwei Signalen der ") + settingInfo(axis).section +
+            " ist mit \xE2\x80\x9E" + settings.text(axis) +
+            " mm\xE2\x80\x9C nicht m\xC3\xB6glich. Bitte in den Einstellungen einen Weg "
+            "gr\xC3\xB6\xC3\x9F" "er als 0 und h\xC3\xB6" "chstens " +
+            formatGeneral(static_cast<double>(kMaxTravelPerPulse)) +
+            " mm eintragen und den Auftrag erneut starten.");
     }
     return value;
 }
@@ -239,8 +249,8 @@ void prepareArc(std::string_view line, bool clockwise, const MachineSettings& se
 {
     const std::string radiusText = operandText(line, 'R');
     const Extended r = parseExtended(radiusText);
-    const long long startAngle = parseInteger(operandText(line, 'A', 2));
-    const long long endAngle = parseInteger(operandText(line, 'E', 2));
+    const long long startAngle = readArcAngle(line, 'A');
+    const long long endAngle = readArcAngle(line, 'E');
     const Extended xTravel = travel(settings, Setting::XTakt);
     const long long v = roundHalfEvenLD(r * (1.0L / xTravel));
     if (v < 1)

@@ -31,11 +31,16 @@ inline constexpr long long kMaxArcRadiusPulses = 46340;
 // hand-edited file and is refused instead of filling the memory.
 inline constexpr long long kMaxStaircaseLines = 2'000'000;
 
+// The largest travel per sensor pulse a machine can plausibly have. A negative
+// travel would run every move backwards and a huge one rounds every move to 0
+// pulses; both only come from a hand-edited settings file and are refused.
+inline constexpr long double kMaxTravelPerPulse = 100.0L;
+
 // Fills buffer (after clearing it) with the moves of one line. Lines added before
 // a failing conversion stay in the buffer; the error is thrown to the caller.
 // Throws ConversionError (a field or travel setting that is no number) or
-// JobPreparationError (travel 0, arc radius over kMaxArcRadiusPulses, a
-// staircase of more than kMaxStaircaseLines).
+// JobPreparationError (travel 0, negative or over kMaxTravelPerPulse, arc radius
+// over kMaxArcRadiusPulses, a staircase of more than kMaxStaircaseLines).
 void prepareLine(std::string_view line, const MachineSettings& settings,
                  std::vector<std::string>& buffer);
 

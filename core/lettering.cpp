@@ -5,6 +5,9 @@
 #include "core/numbers.h"
 #include "core/script_line.h"
 
+#include <string_view>
+#include <unordered_map>
+
 namespace tarvelo {
 
 namespace {
@@ -168,6 +171,27 @@ std::vector<std::string> machText(const std::vector<std::string>& list)
         total += isTextLine(line) ? letterLineCount(line) : 1;
         if (total > kMaxExpandedLines)
             throw ExpansionError(expandedListTooLongMessage("Die Texte des Programms"));
+    }
+    // Then the bytes. The strokes of a text do not depend on the first character
+    // of its line, so the copies a loop made are lettered once for the count.
+    std::unordered_map<std::string_view, std::size_t> strokeBytes;
+    std::size_t bytes = 0;
+    for (const std::string& line : list) {
+        if (!isTextLine(line)) {
+            bytes += line.size();
+        } else {
+            const std::string_view key = std::string_view(line).substr(1);
+            auto found = strokeBytes.find(key);
+            if (found == strokeBytes.end()) {
+                std::size_t size = 0;
+                for (const std::string& stroke : letterTextLine(line))
+                    size += stroke.size();
+                found = strokeBytes.emplace(key, size).first;
+            }
+            bytes += found->second;
+        }
+        if (bytes > kMaxExpandedBytes)
+            throw ExpansionError(expandedListTooLargeMessage("Die Texte des Programms"));
     }
     std::vector<std::string> out;
     out.reserve(total);

@@ -1,6 +1,5 @@
 #include "core/numbers.h"
 
-#include <cfenv>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -22,18 +21,22 @@ std::string notAnIntegerMessage(const std::string& text)
            "Bitte nur Ziffern eingeben (z. B. 42).";
 }
 
-// The rounding direction is process-wide state; pin it to nearest-even for the
-// one call and put back whatever a caller may have set.
+// Nearest whole value, halves to the even neighbour, in plain arithmetic: the
+// difference to the floor is exact for every finite value, so the result does
+// not depend on the rounding direction a caller (or a library) has set, and no
+// compiler can move a rounding-mode switch around the call.
 template <typename Float>
-Float roundWithNearest(Float value, Float (*round)(Float))
+Float nearestHalfEven(Float value)
 {
-    const int previous = std::fegetround();
-    if (previous != FE_TONEAREST)
-        std::fesetround(FE_TONEAREST);
-    const Float rounded = round(value);
-    if (previous != FE_TONEAREST)
-        std::fesetround(previous);
-    return rounded;
+    if (!std::isfinite(value))
+        return value;
+    const Float below = std::floor(value);
+    const Float fraction = value - below;
+    if (fraction > Float(0.5))
+        return below + 1;
+    if (fraction < Float(0.5))
+        return below;
+    return std::fmod(below, Float(2)) == 0 ? below : below + 1;
 }
 
 // A whole value (or NaN) that must fit a long long before it is converted.
@@ -124,19 +127,14 @@ ConversionError::ConversionError(std::string text, const std::string& message)
 {
 }
 
-namespace {
-double nearbyDouble(double v) { return std::nearbyint(v); }
-long double nearbyLongDouble(long double v) { return std::nearbyintl(v); }
-} // namespace
-
 long long roundHalfEven(double value)
 {
-    return toInteger(roundWithNearest(value, &nearbyDouble));
+    return toInteger(nearestHalfEven(value));
 }
 
 long long roundHalfEvenLD(long double value)
 {
-    return toInteger(roundWithNearest(value, &nearbyLongDouble));
+    return toInteger(nearestHalfEven(value));
 }
 
 long long truncateToInteger(double value)
@@ -225,12 +223,24 @@ std::string formatGeneral(double value)
         return "0"; // also -0
     // general with precision 15 behaves like "%.15g": trailing zeros dropped,
     // exponent form for very small and very large magnitudes.
-    char buffer[64];
-    const auto [ptr, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-    if (ec != std::errc())
-        return "0"; // cannot happen with 64 bytes for a double
-    return toCommaForm(std::string_view(buffer, static_cast<std::size_t>(ptr - buffer)));
+    const auto general = [](double v) {
+        char buffer[64];
+        const auto [ptr, ec] =
+            std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 15);
+        if (ec != std::errc())
+            return std::string("0"); // cannot happen with 64 bytes for a double
+        return toCommaForm(std::string_view(buffer, static_cast<std::size_t>(ptr - buffer)));
+    };
+    // Within the last few steps below the largest double, 15 digits round up
+    // past it ("1,79769313486232E308" is no double). Such a value is written as
+    // the nearest 15-digit form that reads back, a few steps towards zero.
+    std::string text = general(value);
+    double readBack = 0.0;
+    for (int step = 0; step < 64 && !tryParseDecimal(text, readBack); ++step) {
+        value = std::nextafter(value, 0.0);
+        text = general(value);
+    }
+    return text;
 }
 
 } // namespace tarvelo

@@ -4,6 +4,7 @@
 // exactly as on the machine's screen.
 #include "preview/preview.h"
 
+#include "core/arc_angles.h"
 #include "core/expansion.h"
 #include "core/numbers.h"
 #include "core/script_line.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <new>
 
 namespace tarvelo {
 
@@ -229,8 +231,8 @@ void drawArc(Canvas& canvas, const std::string& line, int zoom, bool clockwise, 
              Readouts& readouts)
 {
     const double r = readDecimal(line, 'R');
-    long long aw = parseInteger(operandText(line, 'A', 2));
-    long long ew = parseInteger(operandText(line, 'E', 2));
+    long long aw = readArcAngle(line, 'A');
+    long long ew = readArcAngle(line, 'E');
     canvas.setPenWidth(pen.width);
     if (!clockwise) {
         aw = 360 - aw;
@@ -302,6 +304,13 @@ bool PreviewPass::ensureExpanded(const std::vector<std::string>& script,
         return false;
     } catch (const ConversionError& e) {
         error = expansionError(e.text(), e.what());
+        return false;
+    } catch (const std::bad_alloc&) {
+        // The limits keep the list far below what a PC holds; should the memory
+        // run out all the same, the window must live on with its script.
+        expanded_.clear();
+        expanded_.shrink_to_fit();
+        error = expansionError({}, kOutOfMemoryMessage);
         return false;
     }
     ownerCount_.reserve(expanded_.size());

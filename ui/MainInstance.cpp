@@ -1,6 +1,7 @@
 #include "ui/MainInstance.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -12,12 +13,16 @@
 #include <memory>
 #include <optional>
 
+#include <cerrno>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 // The wire format between two starts of the program:
-//   second -> first: 4-byte big-endian length, then that many bytes of UTF-8
+//   second -> first: 4-byte big-endian length, then that many bytes: the text
+//                    as UTF-8, with file-name bytes that are no UTF-8 kept as they are
 //   first -> second: "TAKEN\n" as soon as the text is read,
 //                    "OK\n" after the receivers of handOverReceived returned.
 // "TAKEN" tells the second start that a living instance has the text, so it
@@ -82,6 +87,102 @@ bool readReplies(QLocalSocket& socket, bool& taken)
 
 } // namespace
 
+QString fileNameText(const QByteArray& bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    const auto byteAt = [&bytes](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const unsigned char lead = byteAt(i);
+        int length = 0;
+        char32_t code = 0;
+        char32_t smallest = 0;
+        if (lead < 0x80) {
+            length = 1;
+            code = lead;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            code = lead & 0x1Fu;
+            smallest = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            code = lead & 0x0Fu;
+            smallest = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            code = lead & 0x07u;
+            smallest = 0x10000;
+        }
+        bool valid = length > 0 && i + length <= bytes.size();
+        for (int k = 1; valid && k < length; ++k) {
+            const unsigned char next = byteAt(i + k);
+            valid = (next & 0xC0u) == 0x80u;
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        valid = valid && code >= smallest && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+        if (!valid) {
+            text += QChar(static_cast<char16_t>(0xDC00 + lead));
+            ++i;
+            continue;
+        }
+        if (code >= 0x10000) {
+            text += QChar(QChar::highSurrogate(code));
+            text += QChar(QChar::lowSurrogate(code));
+        } else {
+            text += QChar(static_cast<char16_t>(code));
+        }
+        i += length;
+    }
+    return text;
+}
+
+QByteArray fileNameBytes(const QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit >= 0xDC80 && unit <= 0xDCFF) {
+            bytes += static_cast<char>(unit - 0xDC00); // a byte that was no UTF-8
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
+                   QChar::isLowSurrogate(text[i + 1].unicode())) {
+            bytes += QString(text.data() + i, 2).toUtf8();
+            ++i;
+        } else {
+            bytes += QString(text[i]).toUtf8();
+        }
+    }
+    return bytes;
+}
+
+QStringList commandLineArguments(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << fileNameText(QByteArray(argv[i]));
+    return arguments;
+}
+
+QString privateInstanceFolder(const QString& runtimeFolder, const QString& fallbackFolder)
+{
+    const auto isPrivate = [](const QByteArray& path) {
+        struct stat info {};
+        // lstat: a link could point anywhere, also into another user's folder.
+        return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+               info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+    };
+    if (!runtimeFolder.isEmpty() && isPrivate(fileNameBytes(runtimeFolder)))
+        return runtimeFolder;
+    if (fallbackFolder.isEmpty())
+        return {};
+    const QByteArray fallback = fileNameBytes(fallbackFolder);
+    QDir().mkpath(QFileInfo(fallbackFolder).path()); // the parent, with the usual rights
+    if (::mkdir(fallback.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return isPrivate(fallback) ? fallbackFolder : QString();
+}
+
 QString joinParameters(const QStringList& parameters)
 {
     QString joined;
@@ -119,10 +220,18 @@ QString socketPathFor(const QString& serverName)
 {
     if (serverName.contains(QLatin1Char('/')))
         return serverName;
-    // Qt makes the runtime directory with mode 0700 and checks its owner.
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    const QDir dir(runtime.isEmpty() ? QDir::tempPath() : runtime);
-    return dir.filePath(serverName);
+    // Never the shared /tmp: there another user could take the name first.
+    const QString runtime = fileNameText(qgetenv("XDG_RUNTIME_DIR"));
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    const QString folder =
+        privateInstanceFolder(runtime, cache.isEmpty() ? QString() : cache + QStringLiteral("/tarvelo"));
+    if (folder.isEmpty())
+        return {};
+    const QString path = QDir(folder).filePath(serverName);
+    // A socket's path must fit sockaddr_un.
+    if (fileNameBytes(path).size() >= static_cast<qsizetype>(sizeof(sockaddr_un::sun_path)))
+        return {};
+    return path;
 }
 
 } // namespace
@@ -146,7 +255,7 @@ QString MainInstance::socketPath() const
 
 QString MainInstance::lockPath() const
 {
-    return socketPath() + QStringLiteral(".lock");
+    return socketPath().isEmpty() ? QString() : socketPath() + QStringLiteral(".lock");
 }
 
 bool MainInstance::isListening() const
@@ -156,6 +265,8 @@ bool MainInstance::isListening() const
 
 bool MainInstance::handOverToRunningInstance(const QString& joinedText, int timeoutMs)
 {
+    if (socketPath().isEmpty())
+        return false;
     lockForStart(timeoutMs);
     const Answer answer = sendToRunningInstance(joinedText, QDeadlineTimer(qMax(0, timeoutMs)));
     if (answer == Answer::Taken) {
@@ -182,7 +293,7 @@ MainInstance::Answer MainInstance::sendToRunningInstance(const QString& joinedTe
         return Answer::NoInstance;
     }
 
-    const QByteArray payload = joinedText.left(kMaxSentCharacters).toUtf8();
+    const QByteArray payload = fileNameBytes(joinedText.left(kMaxSentCharacters));
     char header[kHeaderBytes];
     qToBigEndian(static_cast<quint32>(payload.size()), header);
     socket.write(header, kHeaderBytes);
@@ -217,6 +328,10 @@ bool MainInstance::listen()
 {
     if (isListening())
         return true;
+    if (socketPath().isEmpty()) {
+        qWarning("Tarvelo: Es gibt keinen privaten Ordner für die Verbindung zwischen den Programmstarts.");
+        return false;
+    }
     if (!m_startLock)
         lockForStart(kListenLockTimeoutMs);
     // Without a hand-over attempt before, never take over a socket that
@@ -298,7 +413,7 @@ void MainInstance::readHandOver(QLocalSocket* socket, bool& handled)
     if (socket->bytesAvailable() < kHeaderBytes + static_cast<qint64>(length))
         return;
     socket->skip(kHeaderBytes);
-    const QString text = QString::fromUtf8(socket->read(length));
+    const QString text = fileNameText(socket->read(length));
     handled = true;
 
     socket->write(kTakenLine);

@@ -30,6 +30,22 @@ QString handOverFileName(const QString& text);
 // workingFolder, the folder of this start. Empty and absolute texts stay.
 QString handOverText(const QString& joinedText, const QDir& workingFolder);
 
+// File names on Linux are bytes, not text. These carry every byte through a
+// QString: valid UTF-8 is decoded as usual, any other byte becomes one of the
+// lone surrogates U+DC80..U+DCFF and turns back into that byte.
+QString fileNameText(const QByteArray& bytes);
+QByteArray fileNameBytes(const QString& text);
+// The command line as given (argv[0] first), each argument through fileNameText.
+QStringList commandLineArguments(int argc, char** argv);
+
+// The folder for the socket and its start lock. Only a folder of the user's own
+// will do: another local user must not be able to put a socket or a lock of his
+// in our place and so keep us from finding the running Tarvelo. Takes
+// runtimeFolder (XDG_RUNTIME_DIR) if it is a real folder owned by this user with
+// no access for others; otherwise fallbackFolder, created with mode 0700 if
+// missing and checked the same way. Empty when neither will do.
+QString privateInstanceFolder(const QString& runtimeFolder, const QString& fallbackFolder);
+
 class MainInstance : public QObject {
     Q_OBJECT
 public:
@@ -38,8 +54,10 @@ public:
     static constexpr quint32 maxMessageBytes = 64 * 1024;
     static constexpr int maxFileNameLength = 260;
 
-    // A name without a slash lives in the user's runtime directory; a name
-    // with a slash is the socket's full path.
+    // A name without a slash lives in the user's private instance folder (see
+    // privateInstanceFolder); a name with a slash is the socket's full path.
+    // Without a private folder the socket path is empty: no hand-over is tried
+    // and listen() fails.
     explicit MainInstance(QString serverName = defaultServerName(), QObject* parent = nullptr);
     ~MainInstance() override;
 

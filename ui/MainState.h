@@ -4,6 +4,7 @@
 // them meaning. The flags of the machine loops come from JobState, so the
 // window hands its state to every loop as it is.
 #include "machine/job_state.h"
+#include "tarvelo_version.h"
 
 #include <string>
 
@@ -19,7 +20,7 @@ struct MainState : JobState {
     int MausY = 0;
     int Fraeser = 0;               // tool diameter in mm for the preview, 0 for none
     std::string WorkDir;           // folder of the executable, no trailing separator
-    std::string Ver = "2.4b";
+    std::string Ver = std::string(kVersion);
 };
 
 // Zero point and workpiece outline as the preview draws them. The zero-point

@@ -27,14 +27,14 @@ const char* const kTermsOfUse =
 
 QUrl webPageAddress(const std::string& iniPath)
 {
-    const QUrl fallback(QString::fromUtf8(kDefaultWebPage));
+    const QUrl none;
     if (iniPath.empty())
-        return fallback;
-    const std::string text = IniFile(iniPath).readString("Programm", "Webseite", kDefaultWebPage);
+        return none;
+    const std::string text = IniFile(iniPath).readString("Programm", "Webseite", "");
     const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != "http" && scheme != "https"))
-        return fallback;
+        return none;
     return url;
 }
 
@@ -92,6 +92,12 @@ void TFormUeber::prepare(const QString& version, const std::string& iniPath)
 {
     Version_->setText(version);
     webPage_ = webPageAddress(iniPath);
+    // Without a web page of the maker there is no link to show.
+    Link_->setVisible(!webPage_.isEmpty());
+    if (webPage_.isEmpty()) {
+        Link_->clear();
+        return;
+    }
     const QString shown = webPage_.toDisplayString().toHtmlEscaped();
     Link_->setText(QStringLiteral("<a href=\"%1\">%2</a>")
                        .arg(QString::fromUtf8(webPage_.toEncoded()).toHtmlEscaped(), shown));

@@ -10,11 +10,10 @@ class QLabel;
 
 namespace tarvelo {
 
-inline constexpr const char* kDefaultWebPage = "https://tarvelo.example.org";
-
 // The maker's web page from the settings file (section "Programm", key
 // "Webseite"). The address ends up in the desktop's URL opener, so only an
-// absolute http or https address is taken; anything else gives the default.
+// absolute http or https address is taken; anything else, or no key, gives an
+// empty address and the window shows no link.
 QUrl webPageAddress(const std::string& iniPath);
 
 class TFormUeber : public QDialog {

@@ -12,6 +12,7 @@
 #include "preview/view_rules.h"
 #include "ui/CommandButtons.h"
 #include "ui/Kurzanleitung.h"
+#include "ui/MainInstance.h"
 #include "ui/PreviewImage.h"
 #include "ui/PreviewPanel.h"
 #include "ui/ScriptList.h"
@@ -27,6 +28,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -231,8 +233,12 @@ QAction* TForm1::menuItem(const QString& name) const { return menuBar()->findChi
 void TForm1::receiveHandOver(const QString& fileName)
 {
     const QString name = fileName.trimmed();
-    if (!name.isEmpty())
-        parts_.files.loadFile(name.toStdString());
+    std::string failure;
+    if (!name.isEmpty() && !parts_.files.loadFile(fileNameBytes(name).toStdString(), &failure)) {
+        // The second start waits for this handler to return: tell it at once,
+        // and show the message afterwards.
+        QTimer::singleShot(0, this, [this, failure] { parts_.prompter.warn(kFileErrorCaption, failure); });
+    }
     if (isMinimized())
         showNormal();
     raise();
@@ -314,12 +320,23 @@ void TForm1::applyStartSettings(const StartSettings& start)
 
 void TForm1::switchOutputsOff()
 {
-    try {
-        tarvelo::switchOutputsOff(parts_.port, parts_.settings);
-    } catch (const std::exception& error) {
-        parts_.prompter.warn(kCaption, std::string("Die Ausgänge der Maschine konnten nicht "
-                                                   "abgeschaltet werden:\n") +
-                                           error.what() + "\nBitte prüfen Sie die Portadresse in den Einstellungen.");
+    const std::string& address = parts_.settings.text(Setting::PortAdresse);
+    long long value = 0;
+    if (!tryParseInteger(address, value) || value < 0 || value > 0xFFFF) {
+        parts_.prompter.warn(kCaption, "In der Einstellungsdatei steht als Portadresse „" + address +
+                                           "“; das ist keine Portadresse. Die Ausgänge der Maschine wurden "
+                                           "deshalb beim Start nicht abgeschaltet. Tarvelo arbeitet weiter; "
+                                           "bitte unter Extras/Einstellungen die Portadresse eintragen "
+                                           "(z. B. 888).");
+    } else {
+        try {
+            parts_.port.write(static_cast<int>(value), 0);
+        } catch (const std::exception& error) {
+            parts_.prompter.warn(kCaption, std::string("Die Ausgänge der Maschine konnten nicht "
+                                                       "abgeschaltet werden:\n") +
+                                               error.what() +
+                                               "\nBitte prüfen Sie die Portadresse in den Einstellungen.");
+        }
     }
     state_.SpindelEin = false;
     state_.KuehlungEin = false;

@@ -74,7 +74,9 @@ public:
     QMenu* menuHilfe() const { return Hilfe_; }
 
     // A second start handed over its parameters: load the file if one is named,
-    // then bring this window to the front.
+    // then bring this window to the front. A file that cannot be read is
+    // reported once the handler has returned, so the second start is answered
+    // without waiting for the user.
     void receiveHandOver(const QString& fileName);
 
 protected:

@@ -28,14 +28,15 @@ inline std::string readFile(const std::string& path)
 
 inline std::string dataPath(const std::string& name) { return std::string(TARVELO_TEST_DATA) + "/" + name; }
 
-// args is appended to the tarvelo-cli path as it stands (quote paths with blanks).
-inline CliResult runCli(const std::string& args)
+// args is appended to the tarvelo-cli path as it stands (quote paths with blanks);
+// shellPrefix runs before it in the same shell (e.g. "ulimit -f 1; ").
+inline CliResult runCli(const std::string& args, const std::string& shellPrefix = "")
 {
     CliResult r;
     char errName[] = "/tmp/tarvelo-cli-err-XXXXXX";
     int fd = mkstemp(errName);
     if (fd >= 0) close(fd);
-    const std::string cmd = std::string("'") + TARVELO_CLI + "' " + args + " 2>'" + errName + "'";
+    const std::string cmd = shellPrefix + "'" + TARVELO_CLI + "' " + args + " 2>'" + errName + "'";
     if (FILE* p = popen(cmd.c_str(), "r")) {
         std::array<char, 4096> buf{};
         size_t n;

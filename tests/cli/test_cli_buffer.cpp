@@ -76,5 +76,27 @@ TEST(CliBuffer, BadArgumentsAndFiles)
     EXPECT_NE(missingScript.err.find("no_such.cnc"), std::string::npos) << missingScript.err;
 }
 
+TEST(CliBuffer, OutputIsBoundedLikeTheExpandedList)
+{
+    // Three lines: a long diagonal copied two million times would write
+    // terabytes. The output stops with a message after 256 MiB.
+    const CliResult r = runCli(withTravelIni("buffer_huge_output.cnc") + " >/dev/null");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("256 MiB"), std::string::npos) << r.err;
+}
+
+TEST(CliBuffer, SettingsFileThatIsNoFileIsReportedAsSuch)
+{
+    const CliResult folder =
+        runCli("buffer " + quoted(dataPath("buffer_job.cnc")) + " --ini " + quoted(::testing::TempDir()));
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_EQ(folder.out, "");
+    EXPECT_NE(folder.err.find("ist ein Ordner"), std::string::npos) << folder.err;
+    const CliResult missing =
+        runCli("buffer " + quoted(dataPath("buffer_job.cnc")) + " --ini " + quoted(dataPath("fehlt.ini")));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("gibt es nicht"), std::string::npos) << missing.err;
+}
+
 } // namespace
 } // namespace tarvelo::test

@@ -29,6 +29,7 @@ TEST(CliExpand, ErrorsGoToStderrWithStatusOne)
         {"expand_range_past_end.cnc", "N007"},
         {"expand_bad_count.cnc", "2,5"},
         {"expand_huge_count.cnc", "2.000.000"},
+        {"expand_long_copies.cnc", "128 MiB"}, // 1 KB of script, gigabytes of copies
         {"expand_bad_height.cnc", "1,5"},
         {"expand_no_such_file.cnc", "expand_no_such_file.cnc"},
     };

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 
 namespace tarvelo::test {
 namespace {
@@ -125,6 +126,80 @@ TEST_F(CliRender, RefusedInputWritesNoPicture)
     const CliResult noOut = runCli("render '" + dataPath("render_moves.cnc") + "'");
     EXPECT_EQ(noOut.status, 1);
     EXPECT_NE(noOut.err.find("-o"), std::string::npos);
+}
+
+TEST_F(CliRender, SettingsFileThatIsNoFileIsReportedNotIgnored)
+{
+    // A folder and a device were once read as an empty file, i.e. the defaults.
+    const std::pair<std::string, std::string> cases[] = {
+        {::testing::TempDir(), "ist ein Ordner"},
+        {"/dev/zero", "keine gew\xC3\xB6hnliche Datei"},
+    };
+    for (const auto& [ini, reason] : cases) {
+        const CliResult r = render("render_moves.cnc", "--ini '" + ini + "'");
+        EXPECT_EQ(r.status, 1) << ini;
+        EXPECT_TRUE(r.out.empty()) << ini;
+        EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("--ini"), std::string::npos) << r.err;
+        EXPECT_FALSE(pngSize(out).isPng) << ini;
+    }
+    // Old Mac line ends (CR only) are line ends, not one long line.
+    const CliResult crOnly = render("render_moves.cnc", "--ini '" + dataPath("render_cr_only.ini") + "'");
+    EXPECT_EQ(crOnly.status, 0) << crOnly.err;
+    EXPECT_EQ(crOnly.out, "150 25 -2\n");
+}
+
+TEST_F(CliRender, ReadoutsThatCannotBeWrittenFailTheCommand)
+{
+    const CliResult closed = render("render_moves.cnc", ">&-");
+    EXPECT_EQ(closed.status, 1);
+    EXPECT_NE(closed.err.find("XPos"), std::string::npos) << closed.err;
+    const CliResult full = render("render_moves.cnc", ">/dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.err.find("XPos"), std::string::npos) << full.err;
+    EXPECT_TRUE(pngSize(out).isPng); // the picture itself was written
+}
+
+TEST_F(CliRender, OutputIsAPlainFileOrNothing)
+{
+    // A pipe (or a device) named as output keeps its node; nothing is written.
+    const std::string fifo = out + ".fifo";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const CliResult r = runCli("render '" + dataPath("render_moves.cnc") + "' -o '" + fifo + "'");
+    struct stat info {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    std::remove(fifo.c_str());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(r.err.find("keine gew\xC3\xB6hnliche Datei"), std::string::npos) << r.err;
+}
+
+TEST_F(CliRender, FailedWriteKeepsTheOldPictureAndFails)
+{
+    // A file size limit makes the writes fail half-way (EFBIG), as a full disk
+    // does (ENOSPC): the old picture must stay whole and the command fail.
+    ASSERT_EQ(render("render_moves.cnc").status, 0);
+    const std::string old = readFile(out);
+    const CliResult r = runCli("render '" + dataPath("render_moves.cnc") + "' -o '" + out +
+                                   "' --size 2000x2000",
+                               "trap '' XFSZ; ulimit -f 8; ");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_NE(r.err.find("nicht gespeichert"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(out), old);
+}
+
+TEST_F(CliRender, OutputNameKeepsItsBytes)
+{
+    // File names are bytes: a Latin-1 "ä" is no UTF-8 and must not turn into U+FFFD.
+    const std::string latin1 = ::testing::TempDir() + "tarvelo_render_\xE4.png";
+    std::remove(latin1.c_str());
+    const CliResult r = runCli("render '" + dataPath("render_moves.cnc") + "' -o '" + latin1 + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(pngSize(latin1).isPng);
+    EXPECT_EQ(std::remove(latin1.c_str()), 0);
 }
 
 } // namespace

@@ -192,5 +192,45 @@ TEST(LoopExpansion, LetteringBeyondTheLimitIsRefused)
     }
 }
 
+TEST(LoopExpansion, ListsOfTooManyBytesAreRefusedBeforeAnythingIsBuilt)
+{
+    // Few lines, but each copy is long: a remark of 1000 characters copied two
+    // million times would be 2 GB. Refused by its size, with the loop named;
+    // a long line copied within the limit still expands.
+    const std::string remark = "N001 REM " + std::string(1000, 'x');
+    const auto script = [&](long long count) {
+        return Lines{"N000 G91", remark, "N002 L00 A N001  B N001  W" + std::to_string(count)};
+    };
+    try {
+        expandLoops(script(1999990));
+        ADD_FAILURE() << "no error";
+    } catch (const ExpansionError& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("MiB"), std::string::npos) << message;
+        EXPECT_NE(message.find("N002"), std::string::npos) << message;
+    }
+    const long long fitting = static_cast<long long>(kMaxExpandedBytes / remark.size()) - 1;
+    EXPECT_EQ(expandLoops(script(fitting)).size(), static_cast<std::size_t>(fitting) + 4);
+    // Two loops that each fit but together do not.
+    Lines twoLoops = script(fitting);
+    twoLoops.push_back("N003 L00 A N001  B N001  W" + std::to_string(fitting));
+    EXPECT_THROW(expandLoops(twoLoops), ExpansionError);
+}
+
+TEST(LoopExpansion, LetteringOfTooManyBytesIsRefused)
+{
+    // A text of long stroke lines (the depth is copied as written into every
+    // plunge and lift) copied often: few lines, many bytes.
+    const Lines script = {"N000 G91",
+                          "N001 GT0 H10 Z" + std::string(200000, '1') + " A2 \"IIIIII\"",
+                          "N002 L00 A N001  B N001  W99"};
+    try {
+        buildExpandedList(script);
+        ADD_FAILURE() << "no error";
+    } catch (const ExpansionError& e) {
+        EXPECT_NE(std::string(e.what()).find("MiB"), std::string::npos) << e.what();
+    }
+}
+
 } // namespace
 } // namespace tarvelo

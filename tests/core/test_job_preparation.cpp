@@ -218,6 +218,19 @@ TEST(JobPreparation, TravelSettings)
         EXPECT_NE(std::string(e.what()).find("Einstellungen"), std::string::npos) << e.what();
     }
     EXPECT_EQ(buffer, (Buffer{"Z4", "X4"}));
+
+    // A negative travel would run the move backwards, a huge one rounds it to
+    // nothing: both are refused, naming the axis and the value.
+    for (const char* bad : {"-0,04", "1E300", "100,000001"}) {
+        try {
+            prepareLine("N001 G01  X1  Y0  Z0", travelSettings(bad), buffer);
+            ADD_FAILURE() << "travel " << bad << " used";
+        } catch (const JobPreparationError& e) {
+            EXPECT_NE(std::string(e.what()).find("X-Achse"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(prepared("N001 G01  X200  Y0  Z0", travelSettings("100")), Buffer{"X2"});
 }
 
 } // namespace
@@ -278,6 +291,31 @@ TEST(JobPreparationStaircase, HugeMovesAreRefusedOrStayShort)
     Buffer buffer;
     EXPECT_THROW(prepareLine("Q001 G01  X1000001  Y1000001  Z0", settings, buffer), JobPreparationError);
     EXPECT_TRUE(buffer.empty());
+}
+
+TEST(JobPreparation, ArcAnglesOutsideTheirRangeAreRefused)
+{
+    // -2^63 once overflowed in the mirroring of a counter-clockwise arc.
+    const struct { const char* line; const char* bad; } refused[] = {
+        {"N001 G03  R2  AW-9223372036854775808  EW90", "-9223372036854775808"},
+        {"N001 G02  R2  AW0  EW9223372036854775807", "9223372036854775807"},
+        {"N001 G02  R2  AW-361  EW90", "-361"},
+        {"N001 G03  R2  AW360  EW721", "721"},
+    };
+    for (const auto& c : refused) {
+        Buffer buffer;
+        try {
+            prepareLine(c.line, travelSettings(), buffer);
+            ADD_FAILURE() << "traced: " << c.line;
+        } catch (const ConversionError& e) {
+            EXPECT_EQ(e.text(), c.bad);
+            EXPECT_NE(std::string(e.what()).find("Winkel"), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(buffer.empty()) << c.line;
+    }
+    // The ends of the range are still traced.
+    EXPECT_NO_THROW(prepared("N001 G03  R2  AW720  EW-360"));
+    EXPECT_NO_THROW(prepared("N001 G02  R2  AW-360  EW720"));
 }
 
 } // namespace

@@ -26,10 +26,18 @@ TEST(Numbers, RoundHalfEvenTakesTheEvenNeighbourOfAHalf)
 
 TEST(Numbers, RoundHalfEvenIgnoresAForeignRoundingModeAndRestoresIt)
 {
-    ASSERT_EQ(std::fesetround(FE_UPWARD), 0);
-    EXPECT_EQ(roundHalfEven(2.5), 2);
-    EXPECT_EQ(roundHalfEvenLD(-2.5L), -2);
-    EXPECT_EQ(std::fegetround(), FE_UPWARD);
+    // Run by the gcc and the clang builds: clang once moved the rounding around
+    // a mode switch, so 2,5 came out as 3 under FE_UPWARD.
+    for (const int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        ASSERT_EQ(std::fesetround(mode), 0);
+        EXPECT_EQ(roundHalfEven(2.5), 2) << mode;
+        EXPECT_EQ(roundHalfEven(-3.5), -4) << mode;
+        EXPECT_EQ(roundHalfEven(0.49999999999999994), 0) << mode;
+        EXPECT_EQ(roundHalfEven(4503599627370497.0), 4503599627370497) << mode;
+        EXPECT_EQ(roundHalfEvenLD(-2.5L), -2) << mode;
+        EXPECT_EQ(roundHalfEvenLD(5.5L), 6) << mode;
+        EXPECT_EQ(std::fegetround(), mode);
+    }
     std::fesetround(FE_TONEAREST);
 }
 
@@ -115,6 +123,16 @@ TEST(Numbers, FormattedValuesReadBack)
 {
     for (double value : {2.5, -0.125, 1e-5, 1.5e20, 0.001, 999.999})
         EXPECT_DOUBLE_EQ(parseDecimal(formatGeneral(value)), value) << value;
+    // The extremes of the double range read back too, within 15 digits.
+    using limits = std::numeric_limits<double>;
+    for (double value : {limits::max(), -limits::max(), std::nextafter(limits::max(), 0.0),
+                         limits::min(), limits::denorm_min(), -limits::denorm_min(), 1e308}) {
+        const std::string text = formatGeneral(value);
+        double back = 0.0;
+        ASSERT_TRUE(tryParseDecimal(text, back)) << text;
+        EXPECT_NEAR(back / value, 1.0, 1e-13) << text;
+    }
+    EXPECT_EQ(formatGeneral(limits::max()), "1,79769313486231E308");
 }
 
 // The comma form must not depend on the process locale.

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -263,6 +265,51 @@ TEST_F(ScriptFileOnDisk, SaveRefusesAMissingFolderAFolderAndAReadOnlyFolder)
               std::string::npos);
     EXPECT_EQ(get(file), "alt\r\n");
     EXPECT_EQ(entries(), (std::vector<std::string>{"job.cnc", "ordner.cnc"}));
+}
+
+// A save goes to a plain file only: a FIFO, a socket or a device keeps its node.
+TEST_F(ScriptFileOnDisk, SaveRefusesPipesSocketsAndDevices)
+{
+    ASSERT_EQ(::mkfifo(path("pipe.png").c_str(), 0600), 0);
+    const std::string fifoMessage = messageOf([&] { writeFileAtomically(path("pipe.png"), "data"); });
+    EXPECT_NE(fifoMessage.find("keine gew\xC3\xB6hnliche Datei"), std::string::npos) << fifoMessage;
+    EXPECT_TRUE(fs::is_fifo(path("pipe.png")));
+    // Through a link, too: the link's target decides.
+    ASSERT_EQ(::symlink("pipe.png", path("link.png").c_str()), 0);
+    EXPECT_THROW(writeFileAtomically(path("link.png"), "data"), FileError);
+    EXPECT_TRUE(fs::is_fifo(path("pipe.png")));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"link.png", "pipe.png"}));
+
+    struct stat before {};
+    ASSERT_EQ(::stat("/dev/null", &before), 0);
+    EXPECT_THROW(writeFileAtomically("/dev/null", "data"), FileError);
+    struct stat after {};
+    ASSERT_EQ(::stat("/dev/null", &after), 0);
+    EXPECT_TRUE(S_ISCHR(after.st_mode));
+    EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+// A save killed half-way leaves its temporary; the next save of that file
+// removes it, but neither the temporary of a save still running (it holds a
+// lock) nor files that only look similar.
+TEST_F(ScriptFileOnDisk, SaveRemovesStaleTemporariesOfItsOwnFile)
+{
+    for (const char* name : {".job.cnc.Ab12Cd", ".job.cnc.zzzzzz", ".job.cnc.running",
+                             ".job.cnc.abc", ".job.cnc.abc-ef", ".other.cnc.Ab12Cd", "job.cnc.Ab12Cd"})
+        put(path(name), "half");
+    const std::string running = path(".job.cnc.Runnin");
+    put(running, "half");
+    const int held = ::open(running.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    writeFileAtomically(path("job.cnc"), "N000 G91\r\n");
+    ::close(held);
+
+    EXPECT_EQ(get(path("job.cnc")), "N000 G91\r\n");
+    EXPECT_EQ(entries(), (std::vector<std::string>{".job.cnc.Runnin", ".job.cnc.abc", ".job.cnc.abc-ef",
+                                                   ".job.cnc.running", ".other.cnc.Ab12Cd",
+                                                   "job.cnc", "job.cnc.Ab12Cd"}));
 }
 
 TEST_F(ScriptFileOnDisk, ReadRefusesWithTheFileNameAndTheReason)

@@ -643,6 +643,13 @@ TEST_F(PassTest, ConversionErrorStopsAtItsLineAndKeepsWhatWasDrawn)
     ASSERT_TRUE(arcError);
     EXPECT_EQ(arcError->badText, "90,5");
     EXPECT_TRUE(canvas.lines().empty());
+    // An angle far outside a circle is refused with its line, not wrapped.
+    const auto hugeAngle = drawLine("G03  R2  AW-9223372036854775808  EW90");
+    ASSERT_TRUE(hugeAngle);
+    EXPECT_EQ(hugeAngle->kind, PassError::Kind::Conversion);
+    EXPECT_EQ(hugeAngle->badText, "-9223372036854775808");
+    EXPECT_NE(hugeAngle->message.find("Winkel"), std::string::npos) << hugeAngle->message;
+    EXPECT_TRUE(canvas.lines().empty());
 }
 
 TEST_F(PassTest, WorkpieceSizeErrorStopsThePass)

@@ -22,6 +22,7 @@
 
 #include <grp.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -448,3 +449,109 @@ TEST(MainInstancePeers, ListenDoesNotTakeOverAnAnsweringInstance)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// File names as bytes, and the folder of the socket
+
+TEST(FileNameBytes, EveryByteSurvivesTheTripThroughText)
+{
+    const QByteArray cases[] = {
+        "plain.cnc", "Fr\xC3\xA4s teil.cnc", "\xE4.cnc", "\xFF\xFE", "cut \xC3",
+        "\xED\xA0\x80 surrogate", "\xF0\x9F\x98\x80 four bytes", "\xC0\xAF overlong", "\xF4\x90\x80\x80",
+    };
+    for (const QByteArray& bytes : cases)
+        EXPECT_EQ(tarvelo::fileNameBytes(tarvelo::fileNameText(bytes)), bytes) << bytes.toHex().toStdString();
+    // Valid UTF-8 is plain text as before.
+    EXPECT_EQ(tarvelo::fileNameText("Fr\xC3\xA4s.cnc"), QString::fromUtf8("Fräs.cnc"));
+    EXPECT_EQ(tarvelo::fileNameBytes(QString::fromUtf8("Fräs.cnc")), QByteArray("Fr\xC3\xA4s.cnc"));
+}
+
+class PrivateFolderTest : public ::testing::Test {
+protected:
+    QString folder(const char* name, int mode)
+    {
+        const QString path = m_base.filePath(name);
+        EXPECT_EQ(::mkdir(QFile::encodeName(path).constData(), 0700), 0) << name;
+        EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << name;
+        return path;
+    }
+    static int modeOf(const QString& path)
+    {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    }
+    QTemporaryDir m_base;
+};
+
+TEST_F(PrivateFolderTest, OnlyAFolderOfOurOwnWithoutAccessForOthers)
+{
+    const QString runtime = folder("runtime", 0700);
+    const QString fallback = m_base.filePath("cache/tarvelo");
+    EXPECT_EQ(tarvelo::privateInstanceFolder(runtime, fallback), runtime);
+    EXPECT_FALSE(QFileInfo::exists(fallback));
+
+    // A runtime folder others may enter, a link or none at all: the fallback,
+    // made private.
+    const QString link = m_base.filePath("link");
+    ASSERT_EQ(::symlink(QFile::encodeName(runtime).constData(), QFile::encodeName(link).constData()), 0);
+    for (const QString& bad : {folder("open", 0755), link, QString()}) {
+        EXPECT_EQ(tarvelo::privateInstanceFolder(bad, fallback), fallback) << bad.toStdString();
+        EXPECT_EQ(modeOf(fallback), 0700);
+    }
+    // A fallback someone opened up, or a file in its place, is no private folder.
+    EXPECT_EQ(tarvelo::privateInstanceFolder(QString(), folder("shared", 0777)), QString());
+    QFile file(m_base.filePath("file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_EQ(tarvelo::privateInstanceFolder(link, file.fileName()), QString());
+
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a folder to another user";
+    const QString foreign = folder("foreign", 0700);
+    ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+    EXPECT_EQ(tarvelo::privateInstanceFolder(foreign, QString()), QString());
+    EXPECT_EQ(tarvelo::privateInstanceFolder(QString(), foreign), QString());
+}
+
+TEST_F(PrivateFolderTest, WithoutAPrivateFolderNoHandOverAndNoListening)
+{
+    // XDG_RUNTIME_DIR open to everyone, and the cache's "tarvelo" taken by a file.
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    const bool hadCache = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder("open", 0777)));
+    const QString cache = folder("cache", 0700);
+    QFile squatter(cache + "/tarvelo");
+    ASSERT_TRUE(squatter.open(QIODevice::WriteOnly));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+
+    MainInstance instance(uniqueServerName());
+    const QString socketPath = instance.socketPath();
+    const bool handedOver = instance.handOverToRunningInstance("a.cnc", 300);
+    const bool listening = instance.listen();
+
+    hadRuntime ? qputenv("XDG_RUNTIME_DIR", oldRuntime) : qunsetenv("XDG_RUNTIME_DIR");
+    hadCache ? qputenv("XDG_CACHE_HOME", oldCache) : qunsetenv("XDG_CACHE_HOME");
+    EXPECT_TRUE(socketPath.isEmpty()) << socketPath.toStdString();
+    EXPECT_FALSE(handedOver);
+    EXPECT_FALSE(listening);
+    EXPECT_TRUE(QDir(m_base.filePath("open")).isEmpty());
+}
+
+TEST_F(MainInstanceProcesses, FileNamesThatAreNoUtf8ArriveByteForByte)
+{
+    const QString name = uniqueServerName();
+    ASSERT_TRUE(startListener(name));
+    // QProcess would turn the byte into text; the shell passes it as it is.
+    QProcess sender;
+    sender.setProcessChannelMode(QProcess::ForwardedChannels);
+    sender.start(QStringLiteral("/bin/sh"),
+                 {"-c", "exec \"$0\" send \"$1\" \"$(printf '/tmp/\\344 Teil.cnc')\"",
+                  QStringLiteral(TARVELO_INSTANCE_PROBE), name});
+    ASSERT_TRUE(sender.waitForFinished(kWaitMs));
+    EXPECT_EQ(sender.exitCode(), 0);
+    quitListener(name);
+    QFile file(m_outFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("/tmp/\xE4 Teil.cnc\nquit\n"));
+}

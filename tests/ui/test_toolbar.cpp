@@ -50,6 +50,10 @@ TEST_F(ToolbarTest, MenuItemShowsAndHidesTheToolbarAndResizesTheList)
     EXPECT_TRUE(window->toolbarAction()->isChecked());
     EXPECT_TRUE(window->toolbarWindow()->isVisible());
     EXPECT_EQ(window->ListBox1()->width(), narrow + 312);
+    // The toolbar stands in for the buttons: none of them peeks out beside the list.
+    for (const auto& info : kCommandButtons)
+        EXPECT_TRUE(window->commandButton(info.name)->isHidden()) << info.name;
+    EXPECT_TRUE(window->TrackBarZoom()->isHidden());
 
     window->resize(700, 460); // the list keeps stretching with the window
     EXPECT_EQ(window->ListBox1()->width(), narrow + 312 + 60);
@@ -58,6 +62,7 @@ TEST_F(ToolbarTest, MenuItemShowsAndHidesTheToolbarAndResizesTheList)
     EXPECT_FALSE(window->toolbarAction()->isChecked());
     EXPECT_FALSE(window->toolbarWindow()->isVisible());
     EXPECT_EQ(window->ListBox1()->width(), narrow + 60);
+    EXPECT_FALSE(window->commandButton("ColorButton6")->isHidden());
 }
 
 TEST_F(ToolbarTest, CloseBoxClearsTheCheckAndNarrowsTheList)

@@ -188,6 +188,9 @@ TEST_F(MainWindowTest, PortFailureAtStartIsReportedNotFatal)
         ASSERT_EQ(prompter.messages.size(), 1u) << c.address;
         EXPECT_EQ(prompter.messages[0].caption, "Tarvelo");
         EXPECT_NE(prompter.messages[0].text.find("Ausgänge"), std::string::npos);
+        // Says what was found, not what the user should type.
+        EXPECT_NE(prompter.messages[0].text.find(c.address), std::string::npos);
+        EXPECT_EQ(prompter.messages[0].text.find("Ziffern"), std::string::npos);
         if (c.failure) {
             EXPECT_NE(prompter.messages[0].text.find(*c.failure), std::string::npos);
         }
@@ -239,6 +242,8 @@ TEST_F(MainWindowTest, HandOverLoadsTheFileOrReportsAndKeepsTheScript)
     EXPECT_EQ(window.neuZeichnen(), 1);
 
     window->receiveHandOver(dir.filePath("gibtsnicht.cnc"));
+    EXPECT_TRUE(prompter.messages.empty()) << "the second start is answered before the message";
+    QCoreApplication::processEvents();
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].caption, "Tarvelo!");
     EXPECT_EQ(listLines(*window), (std::vector<std::string>{"N000 G91", "N001 M03"}));
@@ -598,12 +603,12 @@ TEST(AboutWindow, TakesOnlyAWebAddressFromTheSettingsFile)
         const char* expected;
     };
     const Case cases[] = {
-        {nullptr, "https://tarvelo.example.org"},
+        {nullptr, ""},
         {"https://fraesen.example.net/tarvelo", "https://fraesen.example.net/tarvelo"},
         {"http://example.com", "http://example.com"},
-        {"file:///usr/bin/xterm", "https://tarvelo.example.org"},
-        {"javascript:alert(1)", "https://tarvelo.example.org"},
-        {"/usr/bin/xterm", "https://tarvelo.example.org"},
+        {"file:///usr/bin/xterm", ""},
+        {"javascript:alert(1)", ""},
+        {"/usr/bin/xterm", ""},
     };
     for (const Case& c : cases) {
         QTemporaryDir dir;
@@ -613,6 +618,8 @@ TEST(AboutWindow, TakesOnlyAWebAddressFromTheSettingsFile)
         TFormUeber about;
         about.prepare("2.4b", ini);
         EXPECT_EQ(about.webPage(), QUrl(c.expected)) << (c.stored ? c.stored : "(none)");
+        // No address: no link at all rather than a placeholder.
+        EXPECT_EQ(about.findChild<QLabel*>("Link")->isHidden(), *c.expected == '\0');
         EXPECT_EQ(about.windowTitle(), "Über...");
         EXPECT_EQ(about.findChild<QLabel*>("Version")->text(), "2.4b");
     }

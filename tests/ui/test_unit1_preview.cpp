@@ -60,6 +60,22 @@ TEST_F(MainWindowPreviewTest, ZoomScrollAndToolRedrawWithTheNewView)
     EXPECT_EQ(window.panel().picture().pixel(101, 50 + 23), qRgb(255, 255, 255));
 }
 
+TEST_F(MainWindowPreviewTest, ANewElementIsDrawnAtTheEndOfThePathAtOnce)
+{
+    auto window = startWith("N000 G91\r\nN001 G01  X10  Y5  Z0\r\n"); // the path ends at (75, 0)
+    window.resetCounts();
+    window.panel().drawElement([](Canvas& canvas, Readouts& readouts, const ViewState& view) {
+        EXPECT_EQ(view.zoom, 5);
+        canvas.setPenColor(colors::kBlack);
+        canvas.setPenWidth(3);
+        readouts.yPos += 10 * view.zoom; // 10 mm down
+        canvas.lineTo(static_cast<int>(readouts.xPos), static_cast<int>(readouts.yPos));
+    });
+    EXPECT_EQ(window.neuZeichnen(), 0) << "no full redraw";
+    EXPECT_EQ(label(*window, "YPos"), "50");
+    EXPECT_EQ(window.panel().picture().pixel(75, 40), qRgb(0, 0, 0)) << "the new element continues the path";
+}
+
 TEST_F(MainWindowPreviewTest, UnreadableLineIsToldOnceWithItsText)
 {
     auto window = startWith("N000 G91\r\nN001 G01  X10  Y0  Z0\r\nN002 G01  X1.5  Y0  Z0\r\n");

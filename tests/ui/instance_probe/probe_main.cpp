@@ -24,7 +24,7 @@ int listenAndRecord(tarvelo::MainInstance& instance, const QString& outFile)
                      [outFile](const QString& text) {
                          QFile file(outFile);
                          if (file.open(QIODevice::Append | QIODevice::Text)) {
-                             file.write(text.toUtf8() + '\n');
+                             file.write(tarvelo::fileNameBytes(text) + '\n');
                              file.close();
                          }
                          if (text == QLatin1String("quit"))
@@ -42,7 +42,7 @@ int listenAndRecord(tarvelo::MainInstance& instance, const QString& outFile)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    const QStringList args = tarvelo::commandLineArguments(argc, argv);
     if (args.size() < 3)
         return 64;
     const QString& mode = args[1];
