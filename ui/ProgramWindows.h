@@ -13,12 +13,16 @@
 
 namespace tarvelo {
 
+class Clock;
 class MachineSettings;
 class Port;
 class PreviewPanel;
 class Prompter;
 class TForm1;
 class TFormAnleitung;
+class TFormEinstellungen;
+class TFormManuell;
+class TFormMotor;
 class TFormToolbar;
 class TFormUeber;
 
@@ -30,6 +34,7 @@ struct ProgramSeams {
     std::string iniPath;       // the settings file
     std::string workDir;       // folder of the executable
     std::string scriptFile;    // script named on the command line, empty for none
+    Clock* clock = nullptr;    // time of the machine loops; the real clock when null
 };
 
 class ProgramWindows {
@@ -45,6 +50,14 @@ public:
     CommandOpeners& openers() { return openers_; }
     CommandActions& actions() { return actions_; }
     PreviewPanel& panel();
+    TFormEinstellungen& settingsWindow() { return *einstellungen_; }
+    TFormMotor& motorWindow() { return *motor_; }
+    TFormManuell& manualWindow() { return *manuell_; }
+    // The setup windows, shown modally; the settings and manual windows only
+    // while the machine is not active.
+    void showSettingsWindow();
+    void showMotorWindow();
+    void showManualWindow();
     const ProgramSeams& seams() const { return seams_; }
 
     // A command dialog plugs in here: opener runs for the dialog's command
@@ -53,13 +66,18 @@ public:
     void setOpener(CommandDialog dialog, Opener opener);
 
 private:
+    bool machineActive();
     ProgramSeams seams_;
     ScriptEditor editor_;
     FileCommands files_;
     CommandOpeners openers_;
     CommandActions actions_;
     std::unique_ptr<TForm1> form1_;
+    std::unique_ptr<Clock> ownClock_;
     TFormUeber* ueber_ = nullptr;
+    TFormEinstellungen* einstellungen_ = nullptr;
+    TFormMotor* motor_ = nullptr;
+    TFormManuell* manuell_ = nullptr;
     TFormAnleitung* anleitung_ = nullptr;
     TFormToolbar* toolbar_ = nullptr;
 };

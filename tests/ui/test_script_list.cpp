@@ -172,9 +172,8 @@ TEST_F(ScriptListTest, FileButtonsAndTitle)
     EXPECT_EQ(window->windowTitle(), "Tarvelo 2.4b - neu.cnc");
 
     // Features of later windows are not clickable yet.
-    for (const char* later : {"FraesBtn", "ColorButton16", "ColorButton17", "ColorButton10", "ColorButton6"})
+    for (const char* later : {"FraesBtn", "ColorButton16", "ColorButton17"})
         EXPECT_FALSE(window->commandButton(later)->isEnabled()) << later;
-    EXPECT_FALSE(window->menuItem("MenuEinstellungen")->isEnabled());
 }
 
 } // namespace
