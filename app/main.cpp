@@ -120,7 +120,7 @@ int run(QApplication& app, const Options& options)
     QtFileChooser chooser;
     const std::string scriptFile =
         options.parameters.isEmpty() ? std::string() : fileNameBytes(options.parameters.front()).toStdString();
-    ProgramWindows windows(ProgramSeams{settings, *opened.port, prompter, chooser, iniPath, workDir, scriptFile, &clock});
+    ProgramWindows windows(ProgramSeams{settings, *opened.port, clock, prompter, chooser, iniPath, workDir, scriptFile});
     TForm1& window = windows.mainWindow();
     prompter.setParent(&window);
     chooser.setParent(&window);

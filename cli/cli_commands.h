@@ -2,6 +2,7 @@
 // Each sub-command gets its arguments after the sub-command's name and returns
 // the exit status. Errors go to stderr with a non-zero status.
 #include <exception>
+#include <iostream>
 #include <new>
 #include <string>
 #include <vector>
@@ -13,6 +14,14 @@ using Args = std::vector<std::string>;
 int runExpand(const Args& args);
 int runBuffer(const Args& args);
 int runRender(const Args& args);
+int runRun(const Args& args);
+
+// "COMMAND: MESSAGE" on stderr; returns the exit status 1.
+inline int reportFailure(const char* command, const std::string& message)
+{
+    std::cerr << command << ": " << message << '\n';
+    return 1;
+}
 
 // The German text of an error that ends a command: its own message, or for an
 // exhausted memory (std::bad_alloc, whose what() is no sentence) the program's.

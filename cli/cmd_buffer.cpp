@@ -1,6 +1,7 @@
 // tarvelo-cli buffer FILE.cnc [--ini FILE]: for each line of the expanded list,
 // the move buffer the machine would run for it, its lines joined by blanks.
 #include "cli_commands.h"
+#include "cli_settings.h"
 
 #include "core/expansion.h"
 #include "core/job_preparation.h"
@@ -54,13 +55,6 @@ std::optional<BufferOptions> parseOptions(const Args& args)
     return options;
 }
 
-std::string executableDir()
-{
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : self.parent_path().string();
-}
-
 std::string joined(const std::vector<std::string>& buffer)
 {
     std::string line;
@@ -74,8 +68,7 @@ std::string joined(const std::vector<std::string>& buffer)
 
 int fail(const std::string& message)
 {
-    std::cerr << kName << ": " << message << '\n';
-    return 1;
+    return reportFailure(kName, message);
 }
 
 } // namespace
@@ -88,13 +81,13 @@ int runBuffer(const Args& args)
         return 2;
     }
 
+    std::string iniPath;
+    try {
+        iniPath = settingsFileToRead(options->iniPath);
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
     std::error_code ec;
-    if (!options->iniPath.empty() && !fs::exists(options->iniPath, ec))
-        return fail("Die Einstellungsdatei \"" + options->iniPath +
-                    "\" gibt es nicht. Bitte den Pfad bei --ini pr\xC3\xBC" "fen.");
-    const std::string iniPath = settingsFilePath(options->iniPath, executableDir());
-    if (const auto problem = settingsFileProblem(iniPath))
-        return fail(*problem + " Bitte den Pfad bei --ini pr\xC3\xBC" "fen.");
     const bool iniFound = fs::is_regular_file(iniPath, ec);
 
     std::vector<std::string> expanded;

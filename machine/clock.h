@@ -25,9 +25,15 @@ public:
 
 // The cycle of a polling loop: one period after another on absolute deadlines,
 // counted from start(). On the real clock the cycles stay one period apart on
-// average, whatever the time spent between two waits.
+// average, whatever the time spent between two waits: a late wake-up makes the
+// next sleeps shorter, up to kCatchUpPeriods missed deadlines (a busy
+// scheduler). After a longer stall (e.g. while the window handled its events)
+// the missed deadlines are dropped rather than polled in a burst, so a stall
+// never counts as many quick cycles.
 class PollingCadence {
 public:
+    static constexpr int kCatchUpPeriods = 10;
+
     explicit PollingCadence(Clock& clock, std::int64_t periodUs = 1000) : clock_(clock), periodUs_(periodUs) {}
     // The next deadline is one period from now.
     void start() { deadlineUs_ = clock_.nowUs() + periodUs_; }
@@ -36,6 +42,9 @@ public:
     {
         clock_.sleepUntilUs(deadlineUs_);
         deadlineUs_ += periodUs_;
+        const std::int64_t now = clock_.nowUs();
+        if (deadlineUs_ + kCatchUpPeriods * periodUs_ <= now)
+            deadlineUs_ = now + periodUs_;
     }
 
 private:

@@ -264,12 +264,8 @@ QWidget* TFormEinstellungen::makeAxisGroup(const QString& caption, const QString
 QLineEdit* TFormEinstellungen::makeEdit(Setting s, QWidget* parent, bool travel)
 {
     auto* edit = new QLineEdit(parent);
-    if (travel) {
-        // The travel fields keep the standard edit menu; their filter lets the comma through.
-        auto* filter = new KeyFilter(KeyFilter::digits() + QLatin1Char(','), edit);
-        filter->install(edit);
-        edit->setContextMenuPolicy(Qt::DefaultContextMenu);
-    }
+    if (travel) // the travel fields keep the standard edit menu; the comma gets through
+        KeyFilter::install(edit, nullptr, keys::digitsComma);
     bindField(s, edit);
     return edit;
 }
@@ -292,8 +288,12 @@ void TFormEinstellungen::bindField(Setting s, QWidget* field)
     fields_[index(s)] = field;
     const bool travel = s == Setting::XTakt || s == Setting::YTakt || s == Setting::ZTakt;
     if (!travel) {
-        auto* filter = new KeyFilter(KeyFilter::digits(), field);
-        filter->install(field);
+        // Digits only, and no edit menu (nothing is pasted that way either).
+        auto* combo = qobject_cast<QComboBox*>(field);
+        auto* edit = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(field);
+        KeyFilter::install(edit, nullptr, keys::digits);
+        field->setContextMenuPolicy(Qt::PreventContextMenu);
+        edit->setContextMenuPolicy(Qt::PreventContextMenu);
     }
     const auto store = [this, s](const QString& text) {
         if (!showing_)

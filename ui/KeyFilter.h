@@ -1,30 +1,41 @@
 #pragma once
-// Key filters of the settings fields: only the characters a field accepts get
-// through; everything else a key would type (Ctrl+V included, so nothing is
-// pasted by keyboard) is discarded. Keys that type nothing (cursor keys,
-// Delete) and Tab, Backtab and Escape pass.
+// The key filters of the command windows' fields. A typed character that the
+// field does not take is discarded; Enter clicks the window's OK button (and is
+// discarded too). Keys that type nothing (arrows, Home, Delete, Tab) pass, as
+// do Backspace and, where allowed, every key.
 #include <QObject>
-#include <QString>
 
-class QWidget;
+#include <functional>
+
+class QAbstractButton;
+class QLineEdit;
 
 namespace tarvelo {
 
-class KeyFilter final : public QObject {
-    Q_OBJECT
+class KeyFilter : public QObject {
 public:
-    // allowed: the characters besides backspace that may be typed.
-    KeyFilter(QString allowed, QObject* parent);
-    // Filters the widget's keys; a combo box is filtered in its line edit too.
-    // The standard edit menu is replaced by none.
-    void install(QWidget* field);
-    static const QString& digits();
+    using Accepts = std::function<bool(char32_t)>;
+
+    // enterClicks: the button Enter clicks, nullptr when Enter is just a key
+    // the field does not take. accepts: nullptr for every key.
+    KeyFilter(QAbstractButton* enterClicks, Accepts accepts, QObject* parent);
+
+    // Installs a new filter on field, owned by the field.
+    static void install(QLineEdit* field, QAbstractButton* enterClicks, Accepts accepts);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QString allowed_;
+    QAbstractButton* enterClicks_;
+    Accepts accepts_;
 };
+
+// The character sets of the fields.
+namespace keys {
+bool digits(char32_t c);
+bool digitsComma(char32_t c);
+bool digitsCommaMinus(char32_t c);
+} // namespace keys
 
 } // namespace tarvelo

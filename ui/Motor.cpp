@@ -114,7 +114,7 @@ void TFormMotor::makeControls()
     portRow->addWidget(label(QStringLiteral("Adresse:"), port));
     auto* editPort = new QLineEdit(QStringLiteral("53248"), port);
     editPort->setObjectName(QStringLiteral("EditPort"));
-    (new KeyFilter(KeyFilter::digits(), editPort))->install(editPort);
+    KeyFilter::install(editPort, nullptr, keys::digits);
     connect(editPort, &QLineEdit::textEdited, this,
             [this](const QString& t) { handle([&] { bench_.EditPortChange(t.toStdString()); }); });
     portRow->addWidget(editPort);

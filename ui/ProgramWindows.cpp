@@ -1,6 +1,6 @@
 #include "ui/ProgramWindows.h"
 
-#include "machine/clock.h"
+#include "ui/CommandWindows.h"
 #include "ui/Einstellungen.h"
 #include "ui/Kurzanleitung.h"
 #include "ui/Manuell.h"
@@ -41,7 +41,7 @@ ProgramWindows::ProgramWindows(ProgramSeams seams)
     // The main window, and the script named on the command line (no renumbering,
     // no check; a file that cannot be read is reported and leaves no current file).
     form1_ = std::make_unique<TForm1>(MainWindowParts{editor_, files_, openers_, actions_, seams_.settings,
-                                                      seams_.port, seams_.prompter, seams_.iniPath, seams_.workDir});
+                                                      seams_.port, seams_.clock, seams_.prompter, seams_.iniPath, seams_.workDir});
     if (!seams_.scriptFile.empty())
         files_.loadFile(seams_.scriptFile);
 
@@ -49,11 +49,8 @@ ProgramWindows::ProgramWindows(ProgramSeams seams)
     // settings window, the line, arc, positioning and Z infeed dialogs, the
     // workpiece and motor-test windows, the pause and remark dialogs, About,
     // help, the loop dialog, the manual window, the text dialog and the toolbar.
-    if (!seams_.clock) {
-        ownClock_ = std::make_unique<RealClock>();
-        seams_.clock = ownClock_.get();
-    }
-    const SetupSeams setup{seams_.settings, seams_.port, *seams_.clock, seams_.prompter, form1_->state()};
+    dialogs_ = std::make_unique<ProgramCommandWindows>(*this);
+    const SetupSeams setup{seams_.settings, seams_.port, seams_.clock, seams_.prompter, form1_->state()};
     einstellungen_ = new TFormEinstellungen(setup, seams_.iniPath, form1_.get());
     motor_ = new TFormMotor(setup, form1_.get());
     ueber_ = new TFormUeber(form1_.get());

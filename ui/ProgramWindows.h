@@ -17,6 +17,7 @@ class Clock;
 class MachineSettings;
 class Port;
 class PreviewPanel;
+class ProgramCommandWindows;
 class Prompter;
 class TForm1;
 class TFormAnleitung;
@@ -29,12 +30,12 @@ class TFormUeber;
 struct ProgramSeams {
     MachineSettings& settings; // shared with the settings window, edited live
     Port& port;                // the machine
+    Clock& clock;              // time of the machine loops: the real clock, or a virtual one
     Prompter& prompter;        // every message box
     FileChooser& chooser;      // the open and save dialogs
     std::string iniPath;       // the settings file
     std::string workDir;       // folder of the executable
     std::string scriptFile;    // script named on the command line, empty for none
-    Clock* clock = nullptr;    // time of the machine loops; the real clock when null
 };
 
 class ProgramWindows {
@@ -73,7 +74,7 @@ private:
     CommandOpeners openers_;
     CommandActions actions_;
     std::unique_ptr<TForm1> form1_;
-    std::unique_ptr<Clock> ownClock_;
+    std::unique_ptr<ProgramCommandWindows> dialogs_; // the command, workpiece and zero point windows
     TFormUeber* ueber_ = nullptr;
     TFormEinstellungen* einstellungen_ = nullptr;
     TFormMotor* motor_ = nullptr;

@@ -7,7 +7,7 @@
 
 #include "machine/clock.h"
 #include "machine/port.h"
-#include "tests/support/scripted_prompter.h"
+#include "scripted_prompter.h"
 
 namespace tarvelo::testing {
 

@@ -13,7 +13,7 @@
 #include "machine/job_state.h"
 #include "machine/machine_context.h"
 #include "machine/simulated_machine.h"
-#include "tests/machine/machine_fakes.h"
+#include "machine_fakes.h"
 
 namespace tarvelo::testing {
 

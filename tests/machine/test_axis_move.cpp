@@ -2,7 +2,7 @@
 
 #include "machine/axis_move.h"
 #include "machine/outputs.h"
-#include "tests/machine/machine_fixture.h"
+#include "machine_fixture.h"
 
 namespace tarvelo {
 namespace {
@@ -192,6 +192,20 @@ TEST_F(AxisMoveTest, UserAbortStopsAtTheNextCycle)
     EXPECT_FALSE(state.Aktiv);
     EXPECT_EQ(state.XWar, "");
     EXPECT_EQ(messageTexts(), std::vector<std::string>{"Benutzerabbruch!"});
+}
+
+TEST_F(AxisMoveTest, AStallWhileEventsAreHandledIsNoTimeOut)
+{
+    // The window takes 300 ms for its events after the first pulse; the
+    // polling goes on from there instead of counting the missed cycles at once.
+    bool stalled = false;
+    events.set([&] {
+        if (!stalled)
+            clock.advanceUs(300'000);
+        stalled = true;
+    });
+    EXPECT_EQ(move(AxisMove::XLi, 5), MoveEnd::Completed);
+    EXPECT_TRUE(prompter.messages.empty());
 }
 
 TEST_F(AxisMoveTest, BadSettingStopsBeforeTheMotorStarts)

@@ -8,7 +8,7 @@
 #include "machine/motor_guard.h"
 #include "machine/outputs.h"
 #include "machine/simulated_machine.h"
-#include "tests/machine/machine_fakes.h"
+#include "machine_fakes.h"
 
 namespace tarvelo {
 namespace {
@@ -110,12 +110,19 @@ TEST(PollingCadenceTest, KeepsAbsoluteDeadlinesWhateverHappensBetweenWaits)
     clock.advanceUs(400); // work between two polls does not shift the next deadline
     cadence.wait();
     EXPECT_EQ(clock.nowUs(), 2250);
-    clock.advanceUs(2500); // late: the next two deadlines pass at once
+    clock.advanceUs(3300); // woken 2.3 periods late: the missed deadlines come at once
+    cadence.wait();
+    EXPECT_EQ(clock.nowUs(), 5550);
     cadence.wait();
     cadence.wait();
-    EXPECT_EQ(clock.nowUs(), 4750);
+    EXPECT_EQ(clock.nowUs(), 5550);
     cadence.wait();
-    EXPECT_EQ(clock.nowUs(), 5250);
+    EXPECT_EQ(clock.nowUs(), 6250);
+    clock.advanceUs(20'000); // a stall: one poll at once, then a period from now, no burst
+    cadence.wait();
+    EXPECT_EQ(clock.nowUs(), 26'250);
+    cadence.wait();
+    EXPECT_EQ(clock.nowUs(), 27'250);
 }
 
 TEST(RealClockDeadlineTest, SleepsUntilTheDeadline)

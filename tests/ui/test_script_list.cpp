@@ -116,8 +116,7 @@ TEST_F(ScriptListTest, ButtonsAndDoubleClickGoThroughTheOpeners)
     writeFile("vier.cnc", kFour);
     auto window = start(dir.filePath("vier.cnc").toStdString());
     QToolButton* zButton = window->commandButton("ColorButton3");
-    EXPECT_FALSE(zButton->isEnabled()) << "no dialog yet: the button cannot be clicked";
-
+    // The program's Z infeed window is plugged in; a test opener takes its place.
     std::vector<OpenRequest> requests;
     window.windows().setOpener(CommandDialog::ZVorschub, [&](const OpenRequest& request) {
         requests.push_back(request);
@@ -170,10 +169,6 @@ TEST_F(ScriptListTest, FileButtonsAndTitle)
     window->commandButton("SaveButton")->click();
     EXPECT_TRUE(QFile::exists(dir.filePath("neu.cnc")));
     EXPECT_EQ(window->windowTitle(), "Tarvelo 2.4b - neu.cnc");
-
-    // Features of later windows are not clickable yet.
-    for (const char* later : {"FraesBtn", "ColorButton16", "ColorButton17"})
-        EXPECT_FALSE(window->commandButton(later)->isEnabled()) << later;
 }
 
 } // namespace
