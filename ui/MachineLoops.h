@@ -11,6 +11,7 @@
 #include "machine/job_state.h"
 #include "machine/machine_context.h"
 #include "machine/port.h"
+#include "ui/MachineAdapters.h"
 
 #include <functional>
 
@@ -32,8 +33,7 @@ public:
     MachineContext& context() { return context_; }
 
 private:
-    std::function<void()> show_;
-    FunctionEventPump events_;
+    QtEventPump events_;
     TextDisplaySink display_;
     MachineContext context_;
 };
