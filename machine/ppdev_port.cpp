@@ -77,10 +77,14 @@ PpdevPort::~PpdevPort()
 
 void PpdevPort::write(int address, int value)
 {
-    requireDataRegister(address, registerAddresses(settings_), "der Parallelport " + device_);
+    // The register last written stays served, so a motor started there can be
+    // stopped there even after the port address setting was changed.
+    if (address != lastData_)
+        requireDataRegister(address, registerAddresses(settings_), "der Parallelport " + device_);
     unsigned char byte = static_cast<unsigned char>(value & 0xFF);
     if (::ioctl(fd_, PPWDATA, &byte) != 0)
         throw PortError(accessFailure(device_, "Datenregister schreiben", errno));
+    lastData_ = address;
 }
 
 int PpdevPort::read(int address)

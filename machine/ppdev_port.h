@@ -38,6 +38,7 @@ private:
     std::string device_;
     const MachineSettings& settings_;
     int fd_ = -1;
+    int lastData_ = -1; // the data register last written
 };
 
 } // namespace tarvelo

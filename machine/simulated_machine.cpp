@@ -48,12 +48,13 @@ std::uint64_t mix(std::uint64_t z)
     return z ^ (z >> 31);
 }
 
-bool settingValue(const MachineSettings& settings, Setting s, long long& out)
-{
-    return tryParseInteger(settings.text(s), out);
-}
-
 } // namespace
+
+bool SimulatedMachine::wireValue(Setting s, long long& out) const
+{
+    const std::optional<std::string>& own = parameters_.wire(s);
+    return tryParseInteger(own ? *own : settings_.text(s), out);
+}
 
 SimulatedMachine::SimulatedMachine(const MachineSettings& settings, Clock& clock,
                                    SimulatorParameters parameters)
@@ -67,7 +68,9 @@ SimulatedMachine::SimulatedMachine(const MachineSettings& settings, Clock& clock
 
 void SimulatedMachine::write(int address, int value)
 {
-    requireDataRegister(address, registerAddresses(settings_), "die simulierte Maschine");
+    if (address != lastData_)
+        requireDataRegister(address, registerAddresses(settings_), "die simulierte Maschine");
+    lastData_ = address;
     const std::int64_t now = clock_.nowUs();
     advanceTo(now);
     output_ = value & 0xFF;
@@ -90,7 +93,7 @@ void SimulatedMachine::update()
 bool SimulatedMachine::relayClosed(Setting setting) const
 {
     long long value = 0;
-    if (!settingValue(settings_, setting, value))
+    if (!wireValue(setting, value))
         return false;
     const int bits = static_cast<int>(value & 0xFF);
     return bits != 0 && (output_ & bits) == bits;
@@ -225,12 +228,12 @@ bool SimulatedMachine::sensorActuated(Axis axis) const
 int SimulatedMachine::statusByte() const
 {
     long long neutral = 0;
-    if (!settingValue(settings_, Setting::SensorNull, neutral))
+    if (!wireValue(Setting::SensorNull, neutral))
         neutral = 0;
     long long status = neutral;
     for (Axis axis : kAllAxes) {
         long long sensor = 0;
-        if (sensorActuated(axis) && settingValue(settings_, wiring(axis).sensor, sensor))
+        if (sensorActuated(axis) && wireValue(wiring(axis).sensor, sensor))
             status ^= (sensor ^ neutral);
     }
     return static_cast<int>(status & 0xFF);

@@ -2,11 +2,16 @@
 // The built-in machine: what a PC without a parallel port, a test or a dry run
 // drives instead of the real one.
 //
-// Wiring follows the live machine settings, read afresh at every access, so a
-// value typed into the settings window rewires the simulator at once. A setting
-// whose text is no integer disconnects that wire (the direction never runs, the
-// sensor never shows, SensorNull counts as 0; a PortAdresse that is no number
-// leaves no address served).
+// Wiring: the simulator's own, from its parameters (direction relays, sensor
+// values, neutral status, spindle and coolant; see simulator_parameters.h), so
+// the calibration measures the machine and not the settings, and a wrong
+// setting fails on the simulator as on a real machine. A wire the parameters
+// leave unset follows the live machine setting of the same name, read afresh at
+// every access. A wire whose text is no integer is disconnected (the direction
+// never runs, the sensor never shows, SensorNull counts as 0). The registers
+// served follow the live PortAdresse (one that is no number serves none); the
+// data register last written stays served for writes, so a motor started there
+// can always be stopped there, whatever is typed into the port address meanwhile.
 //
 // Output byte: relays on the data lines. A motor direction runs while all bits
 // of the low eight bits of its direction value are set in the byte (a value
@@ -110,6 +115,7 @@ private:
     int windowsOfPeriod(Axis axis, std::int64_t period, bool running, Window out[2]) const;
     bool inWindow(Axis axis, std::int64_t position, bool running) const;
     bool relayClosed(Setting setting) const;
+    bool wireValue(Setting s, long long& out) const;
 
     const MachineSettings& settings_;
     Clock& clock_;
@@ -119,6 +125,7 @@ private:
     AxisState axes_[3];
     std::int64_t lastUs_;
     int output_ = 0;
+    int lastData_ = -1; // the data register last written, served until another is
     bool traceEnabled_ = false;
     std::vector<PortWrite> trace_;
 };

@@ -73,7 +73,35 @@ SensorFault readFault(const IniFile& ini, const std::string& key, SensorFault fa
     return fallback;
 }
 
+// A wire: the simulator's own key, else the machine setting in the file, else
+// the factory text. Only the simulator's own key must hold an integer; a
+// machine setting that holds none disconnects the wire, as it would today.
+std::string readWire(const IniFile& ini, Setting s, std::vector<std::string>* problems)
+{
+    const SettingInfo& info = settingInfo(s);
+    const std::string own = ini.readString(kSimulatorSection, info.key, "");
+    long long value = 0;
+    if (!own.empty()) {
+        if (tryParseInteger(own, value) && value >= 0)
+            return own;
+        addProblem(problems, info.key, own, "eine ganze Zahl ab 0");
+    }
+    return ini.readString(info.section, info.key, info.windowText);
+}
+
 } // namespace
+
+bool isSimulatorWire(Setting s)
+{
+    switch (s) {
+    case Setting::XRe: case Setting::XLi: case Setting::YVor: case Setting::YZurueck:
+    case Setting::ZAuf: case Setting::ZAb: case Setting::XSens: case Setting::YSens:
+    case Setting::ZSens: case Setting::SensorNull: case Setting::Sonder1: case Setting::Sonder2:
+        return true;
+    default:
+        return false;
+    }
+}
 
 SimulatorParameters::SimulatorParameters()
 {
@@ -119,6 +147,9 @@ SimulatorParameters loadSimulatorParameters(const IniFile& ini, std::vector<std:
         s.fault = readFault(ini, letter + "Fehler", s.fault, problems);
     }
     p.pulseFraction = readFraction(ini, p.pulseFraction, problems);
+    for (const SettingInfo& info : settingTable())
+        if (isSimulatorWire(info.field))
+            p.setWire(info.field, readWire(ini, info.field, problems));
     p.flickerSeed = static_cast<std::uint64_t>(
         readCount(ini, "Zufallsstartwert", static_cast<long long>(p.flickerSeed),
                   LLONG_MAX, problems));

@@ -1,13 +1,17 @@
 #include "ui/ProgramWindows.h"
 
 #include "ui/CommandWindows.h"
+#include "ui/Einstellungen.h"
 #include "ui/Kurzanleitung.h"
+#include "ui/Manuell.h"
+#include "ui/Motor.h"
 #include "ui/PreviewPanel.h"
 #include "ui/Toolbar.h"
 #include "ui/Ueber.h"
 #include "ui/Unit1.h"
 
 #include <QAction>
+#include <QLineEdit>
 
 namespace tarvelo {
 
@@ -46,13 +50,55 @@ ProgramWindows::ProgramWindows(ProgramSeams seams)
     // workpiece and motor-test windows, the pause and remark dialogs, About,
     // help, the loop dialog, the manual window, the text dialog and the toolbar.
     dialogs_ = std::make_unique<ProgramCommandWindows>(*this);
+    const SetupSeams setup{seams_.settings, seams_.port, seams_.clock, seams_.prompter, form1_->state()};
+    einstellungen_ = new TFormEinstellungen(setup, seams_.iniPath, form1_.get());
+    motor_ = new TFormMotor(setup, form1_.get());
     ueber_ = new TFormUeber(form1_.get());
     anleitung_ = new TFormAnleitung(form1_.get());
+    manuell_ = new TFormManuell(setup, form1_.get());
+    // The live display reads the address the settings window shows.
+    manuell_->statusRegisterText = [this] { return einstellungen_->Statusregister()->text().toStdString(); };
     toolbar_ = new TFormToolbar(actions_, form1_.get());
     form1_->attachWindows(toolbar_, anleitung_, ueber_);
+
+    // Extras: "Einstellungen..." and the settings button, "Motor-Test", and
+    // the manual-control button.
+    actions_.provide(QStringLiteral("ColorButton6"), [this] { showSettingsWindow(); });
+    actions_.provide(QStringLiteral("ColorButton10"), [this] { showManualWindow(); });
+    const auto menu = [this](const char* name, void (ProgramWindows::*show)()) {
+        QAction* item = form1_->menuItem(QString::fromLatin1(name));
+        item->setEnabled(true);
+        QObject::connect(item, &QAction::triggered, form1_.get(), [this, show] { (this->*show)(); });
+    };
+    menu("MenuEinstellungen", &ProgramWindows::showSettingsWindow);
+    menu("MenuMotorTest", &ProgramWindows::showMotorWindow);
 }
 
 ProgramWindows::~ProgramWindows() = default;
+
+bool ProgramWindows::machineActive()
+{
+    return editor_.Aktiv() || form1_->state().Aktiv;
+}
+
+void ProgramWindows::showSettingsWindow()
+{
+    if (!machineActive())
+        einstellungen_->exec();
+}
+
+void ProgramWindows::showMotorWindow()
+{
+    motor_->exec();
+}
+
+void ProgramWindows::showManualWindow()
+{
+    if (machineActive())
+        return;
+    einstellungen_->showSettings(); // the status register address of the settings in force
+    manuell_->exec();
+}
 
 PreviewPanel& ProgramWindows::panel() { return *form1_->panel(); }
 

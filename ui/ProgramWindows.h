@@ -21,6 +21,9 @@ class ProgramCommandWindows;
 class Prompter;
 class TForm1;
 class TFormAnleitung;
+class TFormEinstellungen;
+class TFormManuell;
+class TFormMotor;
 class TFormToolbar;
 class TFormUeber;
 
@@ -48,6 +51,14 @@ public:
     CommandOpeners& openers() { return openers_; }
     CommandActions& actions() { return actions_; }
     PreviewPanel& panel();
+    TFormEinstellungen& settingsWindow() { return *einstellungen_; }
+    TFormMotor& motorWindow() { return *motor_; }
+    TFormManuell& manualWindow() { return *manuell_; }
+    // The setup windows, shown modally; the settings and manual windows only
+    // while the machine is not active.
+    void showSettingsWindow();
+    void showMotorWindow();
+    void showManualWindow();
     const ProgramSeams& seams() const { return seams_; }
 
     // A command dialog plugs in here: opener runs for the dialog's command
@@ -56,6 +67,7 @@ public:
     void setOpener(CommandDialog dialog, Opener opener);
 
 private:
+    bool machineActive();
     ProgramSeams seams_;
     ScriptEditor editor_;
     FileCommands files_;
@@ -64,6 +76,9 @@ private:
     std::unique_ptr<TForm1> form1_;
     std::unique_ptr<ProgramCommandWindows> dialogs_; // the command, workpiece and zero point windows
     TFormUeber* ueber_ = nullptr;
+    TFormEinstellungen* einstellungen_ = nullptr;
+    TFormMotor* motor_ = nullptr;
+    TFormManuell* manuell_ = nullptr;
     TFormAnleitung* anleitung_ = nullptr;
     TFormToolbar* toolbar_ = nullptr;
 };

@@ -99,6 +99,7 @@ TEST_F(SimulatedMachineTest, RunningMotorsMoveAtTheirSpeed)
 
 TEST_F(SimulatedMachineTest, StatusShowsTheSensorForItsShareOfEachPeriod)
 {
+    params.pulseFraction = 0.5;
     SimulatedMachine m = make();
     EXPECT_EQ(m.read(kStatus), kNull);
     m.write(kData, kXLi);
@@ -241,13 +242,20 @@ TEST_F(SimulatedMachineTest, ServesOnlyTheLiveDataAndStatusRegisters)
         EXPECT_NE(std::string(e.what()).find("889"), std::string::npos) << e.what();
     }
 
+    // Another address typed while a motor runs: the motor can still be
+    // stopped where it was started, and the new address is served.
     settings.setText(Setting::PortAdresse, "632");
-    EXPECT_THROW(m.write(kData, 0), PortError);
-    m.write(632, 0);
+    EXPECT_THROW(m.read(kStatus), PortError);
+    m.write(kData, 0);
+    m.write(632, 12);
     EXPECT_EQ(m.read(633), kNull);
+    EXPECT_THROW(m.write(kData, 0), PortError);
 
     settings.setText(Setting::PortAdresse, "x");
-    EXPECT_THROW(m.write(632, 0), PortError);
+    m.write(632, 0);
+    EXPECT_EQ(m.outputByte(), 0);
+    EXPECT_THROW(m.write(kData, 0), PortError);
+    EXPECT_THROW(m.read(633), PortError);
 }
 
 TEST_F(SimulatedMachineTest, TraceRecordsEveryWriteWithItsTime)
@@ -285,6 +293,27 @@ TEST_F(SimulatedMachineTest, MotorGuardStopsOnEveryWayOut)
     // The normal end writes once; the destructor adds nothing.
     ASSERT_EQ(m.trace().size(), 4u);
     EXPECT_EQ(m.trace().back().value, 0);
+}
+
+TEST_F(SimulatedMachineTest, OwnWiringWinsOverTheSettings)
+{
+    params.setWire(Setting::XLi, "64"); // the spindle relay too: nothing else moves
+    params.setWire(Setting::XSens, "200");
+    params.setWire(Setting::SensorNull, "100");
+    SimulatedMachine m = make();
+    // The settings are wrong for this machine: their XLi does not run it.
+    m.write(kData, kXLi);
+    EXPECT_EQ(m.motorDirection(Axis::X), 0);
+    EXPECT_EQ(m.read(kStatus), 100);
+    m.write(kData, 64);
+    clock.advanceUs(2500); // half a period in, at 200 pulses/s: the mark
+    EXPECT_EQ(m.read(kStatus), 200);
+    // Typing other values changes nothing; unset wires still follow the settings.
+    settings.setText(Setting::XSens, "60");
+    settings.setText(Setting::YZurueck, "2");
+    EXPECT_EQ(m.read(kStatus), 200);
+    m.write(kData, 2);
+    EXPECT_EQ(m.motorDirection(Axis::Y), 1);
 }
 
 class SimulatorSectionTest : public ::testing::Test {
@@ -346,7 +375,7 @@ TEST_F(SimulatorSectionTest, UnusableValuesFallBackAndAreReported)
     const SimulatorParameters p = loadSimulatorParameters(IniFile(path), &problems);
     EXPECT_EQ(p.axis(Axis::X).pulsesPerSecond, 200);
     EXPECT_EQ(p.axis(Axis::Y).pulsesPerSecond, 200);
-    EXPECT_DOUBLE_EQ(p.pulseFraction, 0.5);
+    EXPECT_DOUBLE_EQ(p.pulseFraction, 0.3);
     EXPECT_EQ(p.axis(Axis::X).fault, SensorFault::None);
     ASSERT_EQ(problems.size(), 4u);
     EXPECT_NE(problems[0].find("XImpulseProSekunde=schnell"), std::string::npos) << problems[0];
@@ -355,6 +384,33 @@ TEST_F(SimulatorSectionTest, UnusableValuesFallBackAndAreReported)
         loadSimulatorParameters(IniFile((dir / "fehlt.ini").string()));
     EXPECT_EQ(missing.axis(Axis::Z).backlashPulses, 3);
     EXPECT_FALSE(std::filesystem::exists(dir / "fehlt.ini"));
+}
+
+TEST_F(SimulatorSectionTest, WiringFallsBackToTheMachineSettingsThenToTheFactoryTexts)
+{
+    const std::string path = writeIni("[Portadresse]\nSensorNull=99\n"
+                                      "[X-Achse]\nxRechts=2\nxSens=abc\n"
+                                      "[Simulator]\nxRechts=64\nySens=77\nzAuf=-3\n");
+    std::vector<std::string> problems;
+    const SimulatorParameters p = loadSimulatorParameters(IniFile(path), &problems);
+    struct Row { Setting s; const char* text; };
+    const Row rows[] = {
+        {Setting::XRe, "64"},        // own key
+        {Setting::YSens, "77"},
+        {Setting::SensorNull, "99"}, // the machine setting in the file
+        {Setting::XSens, "abc"},     // kept as it is: a disconnected wire, as today
+        {Setting::ZAuf, "16"},       // unusable own key: reported, then the factory text
+        {Setting::XLi, "4"},         // nothing in the file: factory text
+        {Setting::Sonder1, "8"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(settingInfo(r.s).name);
+        ASSERT_TRUE(p.wire(r.s));
+        EXPECT_EQ(*p.wire(r.s), r.text);
+    }
+    EXPECT_FALSE(p.wire(Setting::XTakt));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("zAuf=-3"), std::string::npos) << problems[0];
 }
 
 TEST(RealClockTest, SleepLetsAtLeastThatMuchTimePass)

@@ -169,11 +169,6 @@ TEST_F(ScriptListTest, FileButtonsAndTitle)
     window->commandButton("SaveButton")->click();
     EXPECT_TRUE(QFile::exists(dir.filePath("neu.cnc")));
     EXPECT_EQ(window->windowTitle(), "Tarvelo 2.4b - neu.cnc");
-
-    // Features of later windows are not clickable yet.
-    for (const char* later : {"ColorButton10", "ColorButton6"})
-        EXPECT_FALSE(window->commandButton(later)->isEnabled()) << later;
-    EXPECT_FALSE(window->menuItem("MenuEinstellungen")->isEnabled());
 }
 
 } // namespace

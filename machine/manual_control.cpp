@@ -1,0 +1,163 @@
+#include "machine/manual_control.h"
+
+#include "core/numbers.h"
+#include "machine/axis_move.h"
+#include "machine/motor_guard.h"
+#include "machine/outputs.h"
+
+namespace tarvelo {
+
+namespace {
+
+struct ManualRow {
+    AxisMove move; // direction, sensor, word and axis of the move table
+    int sign;      // +1: the display counts up
+    Setting travel;
+};
+
+// The displays count in the motors' direction names: right and forward up.
+ManualRow manualRow(ManualKey key)
+{
+    switch (key) {
+    case ManualKey::Right: return {AxisMove::XRe, 1, Setting::XTakt};
+    case ManualKey::Left: return {AxisMove::XLi, -1, Setting::XTakt};
+    case ManualKey::Up: return {AxisMove::YVor, 1, Setting::YTakt};
+    case ManualKey::Down: return {AxisMove::YZurueck, -1, Setting::YTakt};
+    case ManualKey::PageUp: return {AxisMove::ZAuf, 1, Setting::ZTakt};
+    default: break;
+    }
+    return {AxisMove::ZAb, -1, Setting::ZTakt};
+}
+
+bool isMoveKey(ManualKey key)
+{
+    return key != ManualKey::Space && key != ManualKey::F2 && key != ManualKey::Other;
+}
+
+// busy and Aktiv are cleared on every way out of a move.
+struct Running {
+    bool& busy;
+    bool& aktiv;
+    ~Running()
+    {
+        busy = false;
+        aktiv = false;
+    }
+};
+
+} // namespace
+
+ManualControl::ManualControl(MachineContext& machine, JobState& state)
+    : machine_(machine), state_(state)
+{
+}
+
+bool ManualControl::keyDown(ManualKey key, const std::string& liveCaption)
+{
+    if (key == ManualKey::Space && latched_)
+        fertig_ = true;
+    if (key == ManualKey::F2)
+        toggleLatched();
+    if (busy_ || key == ManualKey::Other)
+        return false;
+    if (liveCaption != machine_.settings.text(Setting::SensorNull)) {
+        busy_ = true;
+        struct Clear {
+            bool& busy;
+            ~Clear() { busy = false; }
+        } clear{busy_};
+        SensorAutoJustierungClick(machine_, state_, RecentringSender::ManualWindow);
+        return false;
+    }
+    fertig_ = false;
+    stopNow_ = false;
+    state_.FraesAbbruch = false;
+    if (!isMoveKey(key))
+        return false;
+    manualMove(key);
+    return true;
+}
+
+void ManualControl::keyUp()
+{
+    if (!latched_)
+        fertig_ = true;
+}
+
+void ManualControl::stopNow()
+{
+    fertig_ = true;
+    stopNow_ = true;
+}
+
+void ManualControl::manualMove(ManualKey key)
+{
+    const ManualRow manual = manualRow(key);
+    const AxisMoveRow& row = axisMoveRow(manual.move);
+    std::string& display = displays_[axisIndex(row.axis)];
+    MachineSettings& settings = machine_.settings;
+
+    busy_ = true;
+    state_.Aktiv = true;
+    Running running{busy_, state_.Aktiv};
+    state_.*row.lastDirection = row.word;
+
+    // Everything is converted before the motor starts.
+    const double travel = parseDecimal(settings.text(manual.travel));
+    const auto advance = [&] {
+        const double next = parseDecimal(display) + manual.sign * travel;
+        display = formatGeneral(double(roundHalfEven(next * 1000.0)) / 1000.0);
+    };
+    advance();
+    const int drive = settingValue(settings, row.direction) & 0xFF;
+    const int sensor = settingValue(settings, row.sensor);
+    const int neutral = settingValue(settings, Setting::SensorNull);
+    const int limit = settingValue(settings, Setting::SignalPause);
+    const int address = dataAddress(settings);
+
+    Port& port = machine_.port;
+    MotorGuard motor(port, address, drive, 0);
+    // Once Fertig is seen, the motor stops by this time at the latest, one
+    // cycle and the stop write within kStopWithinMs.
+    std::int64_t stopByUs = -1;
+    const auto noteFertig = [&] {
+        if (fertig_ && stopByUs < 0)
+            stopByUs = machine_.clock.nowUs() + (kStopWithinMs - 2) * 1000;
+    };
+    // One cycle of a wait: sleep, events; false when the motor must stop now.
+    const auto waitCycle = [&] {
+        machine_.clock.sleepMs(1);
+        machine_.events.processEvents();
+        noteFertig();
+        return !stopNow_ && (stopByUs < 0 || machine_.clock.nowUs() < stopByUs);
+    };
+    const auto timeOut = [&](const char* message) {
+        motor.stop();
+        machine_.prompter.warn(kMoveCaption, message);
+    };
+
+    while (!fertig_) {
+        if (readStatus(port, address) == sensor) {
+            advance();
+            int cycles = 0;
+            while (readStatus(port, address) != neutral) {
+                if (!waitCycle())
+                    return; // the guard stops the motor
+                if (++cycles > limit)
+                    return timeOut(kSignalTimeoutMessage);
+            }
+        }
+        machine_.events.processEvents();
+        noteFertig();
+    }
+    int cycles = 0;
+    while (!stopNow_ && readStatus(port, address) != sensor) {
+        if (!waitCycle())
+            return;
+        if (++cycles > limit)
+            return timeOut(kPauseTimeoutMessage);
+    }
+    motor.stop();
+}
+
+} // namespace tarvelo

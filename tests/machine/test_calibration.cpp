@@ -1,0 +1,174 @@
+// Calibration on the simulated machine, whose own wiring differs from the
+// settings: what is measured is the simulator's, not read back from the settings.
+#include <gtest/gtest.h>
+
+#include "machine/calibration.h"
+#include "machine/outputs.h"
+#include "tests/machine/bench_fixture.h"
+
+namespace tarvelo {
+namespace {
+
+using testing::SimulatedBench;
+
+SimulatorParameters ownWiring()
+{
+    SimulatorParameters p;
+    p.setWire(Setting::SensorNull, "99");
+    p.setWire(Setting::XSens, "44");
+    p.setWire(Setting::YSens, "77");
+    p.setWire(Setting::ZSens, "200");
+    p.axis(Axis::X).pulsesPerSecond = 130; // a 20 ms nudge is no whole number of pulses
+    return p;
+}
+
+struct CalibrationTest : ::testing::Test {
+    CalibrationTest() : bench(ownWiring()) { bench.settings.setText(Setting::SensorNull, "99"); }
+    SimulatedBench bench;
+    JobState state;
+};
+
+TEST_F(CalibrationTest, NeutralAutoReadsTheSimulatorsNeutralValue)
+{
+    bench.settings.setText(Setting::SensorNull, "120");
+    bench.prompter.queue(PromptAnswer::Cancel);
+    EXPECT_FALSE(AutoSensorNullBtnClick(bench.context));
+    EXPECT_EQ(bench.settings.text(Setting::SensorNull), "120");
+
+    EXPECT_TRUE(AutoSensorNullBtnClick(bench.context));
+    EXPECT_EQ(bench.settings.text(Setting::SensorNull), "99");
+    ASSERT_EQ(bench.prompter.messages.size(), 3u);
+    EXPECT_EQ(bench.prompter.messages[1].text, kUnplugRequest);
+    EXPECT_EQ(bench.prompter.messages[1].buttons, PromptButtons::OkCancel);
+    EXPECT_EQ(bench.prompter.messages[2].text, kReplugRequest);
+    EXPECT_EQ(bench.prompter.messages[2].caption, "Tarvelo");
+    EXPECT_TRUE(bench.port.writes.empty());
+}
+
+TEST_F(CalibrationTest, AxisAutoMeasuresEachAxisOfTheSimulator)
+{
+    struct Row { Axis axis; Setting sensor; int drive; const char* value; };
+    const Row rows[] = {{Axis::X, Setting::XSens, 8, "44"},
+                        {Axis::Y, Setting::YSens, 1, "77"},
+                        {Axis::Z, Setting::ZSens, 16, "200"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(axisLetter(r.axis));
+        SimulatedBench bench(ownWiring());
+        bench.settings.setText(Setting::SensorNull, "99");
+        const std::int64_t start = bench.clock.nowMs();
+        EXPECT_EQ(measureSensorValue(bench.context, state, r.axis), SensorMeasurement::Measured);
+        EXPECT_EQ(bench.settings.text(r.sensor), r.value);
+        EXPECT_EQ(bench.port.values(), (std::vector<int>{r.drive, 0}));
+        EXPECT_GE(bench.clock.nowMs() - start, 2500);
+        EXPECT_TRUE(bench.prompter.messages.empty()); // neutral at the start: no question
+        // The motor ran: the simulator saw pulses of that axis.
+        EXPECT_GT(bench.machine.sensorPulses(r.axis), 100);
+    }
+}
+
+TEST_F(CalibrationTest, AxisAutoRefusalsAndSkips)
+{
+    bench.settings.setText(Setting::SensorNull, "0");
+    EXPECT_EQ(measureSensorValue(bench.context, state, Axis::X), SensorMeasurement::NeutralMissing);
+    EXPECT_EQ(bench.prompter.messages.at(0).text, "Bitte zuerst \"Sensor Neutral\" angeben!");
+    EXPECT_EQ(bench.settings.text(Setting::XSens), "60");
+    EXPECT_TRUE(bench.port.attempts.empty());
+
+    // The settings' neutral value is wrong: re-centring question, answered No.
+    bench.prompter.messages.clear();
+    bench.settings.setText(Setting::SensorNull, "120");
+    bench.prompter.queue(PromptAnswer::No);
+    EXPECT_EQ(measureSensorValue(bench.context, state, Axis::Y), SensorMeasurement::Skipped);
+    EXPECT_EQ(bench.prompter.messages.at(0).text, kRecentringQuestion);
+    EXPECT_EQ(bench.settings.text(Setting::YSens), "0");
+    EXPECT_FALSE(state.Abbruch);
+    EXPECT_TRUE(bench.port.attempts.empty());
+
+    // Abbruch left over from an earlier move skips the measurement and is cleared.
+    bench.settings.setText(Setting::SensorNull, "99");
+    state.Abbruch = true;
+    EXPECT_EQ(measureSensorValue(bench.context, state, Axis::Z), SensorMeasurement::Skipped);
+    EXPECT_FALSE(state.Abbruch);
+}
+
+TEST(CalibrationFaults, DeadOrStuckSensorEndsWithTheMotorOffAndAMessage)
+{
+    struct Case { SensorFault fault; SensorMeasurement end; const char* message; };
+    const Case cases[] = {
+        {SensorFault::Dead, SensorMeasurement::NoSecondValue, kNoSensorSignal},
+        {SensorFault::Stuck, SensorMeasurement::Skipped, kRecentringFailedMessage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(sensorFaultWord(c.fault));
+        SimulatorParameters p;
+        p.axis(Axis::X).fault = c.fault;
+        SimulatedBench bench(p);
+        JobState state;
+        EXPECT_EQ(measureSensorValue(bench.context, state, Axis::X), c.end);
+        EXPECT_EQ(bench.settings.text(Setting::XSens), "0");
+        ASSERT_FALSE(bench.port.values().empty());
+        EXPECT_EQ(bench.port.values().back(), 0);
+        EXPECT_EQ(bench.machine.motorDirection(Axis::X), 0);
+        EXPECT_EQ(bench.prompter.messages.back().text, c.message);
+        EXPECT_FALSE(state.Abbruch);
+    }
+}
+
+TEST(CalibrationFaults, FaultsWhileTheMotorRunsWriteTheStopValueLast)
+{
+    enum class Fault { PortAddress, PortGone };
+    for (Fault fault : {Fault::PortAddress, Fault::PortGone}) {
+        SimulatedBench bench;
+        JobState state;
+        bench.onEvents = [&] {
+            if (bench.clock.nowMs() < 100)
+                return;
+            if (fault == Fault::PortAddress)
+                bench.settings.setText(Setting::PortAdresse, "88x");
+            else
+                bench.port.failAfter(0);
+        };
+        if (fault == Fault::PortAddress)
+            EXPECT_THROW(measureSensorValue(bench.context, state, Axis::Y), SettingError);
+        else
+            EXPECT_THROW(measureSensorValue(bench.context, state, Axis::Y), PortError);
+        EXPECT_EQ(bench.port.attempts.back(), 0);
+        if (fault == Fault::PortAddress) {
+            EXPECT_EQ(bench.machine.motorDirection(Axis::Y), 0);
+        }
+    }
+}
+
+TEST_F(CalibrationTest, FahreNeutralLeavesTheMarkWithoutAQuestion)
+{
+    EXPECT_FALSE(FahreNeutralBtnClick(bench.context, state, "99"));
+    ASSERT_EQ(bench.prompter.messages.size(), 1u);
+    EXPECT_EQ(bench.prompter.messages[0].text,
+              "Aktuell gelesener Sensorwert entspricht \"Sensor Neutral\".\n\r\n\rKeine Korrektur nötig.");
+    EXPECT_TRUE(bench.port.attempts.empty());
+
+    // Stop the X motor on its mark.
+    bench.machine.write(888, 4);
+    bench.clock.advanceUs(3850); // half a pulse at 130 pulses/s
+    bench.machine.write(888, 0);
+    ASSERT_EQ(bench.machine.read(889), 44);
+    bench.prompter.messages.clear();
+    EXPECT_TRUE(FahreNeutralBtnClick(bench.context, state, "44"));
+    EXPECT_EQ(bench.machine.read(889), 99);
+    ASSERT_EQ(bench.prompter.messages.size(), 1u);
+    EXPECT_EQ(bench.prompter.messages[0].text, kRecentringFoundMessage);
+    EXPECT_EQ(bench.port.values().back(), 0);
+
+    // A dead end: the X sensor stuck, ten passes, the failure, Abbruch set.
+    SimulatorParameters p = ownWiring();
+    p.axis(Axis::X).fault = SensorFault::Stuck;
+    SimulatedBench stuck(p);
+    stuck.settings.setText(Setting::SensorNull, "99");
+    EXPECT_TRUE(FahreNeutralBtnClick(stuck.context, state, "44"));
+    EXPECT_EQ(stuck.prompter.messages.back().text, kRecentringFailedMessage);
+    EXPECT_TRUE(state.Abbruch);
+    EXPECT_EQ(stuck.port.values().back(), 0);
+}
+
+} // namespace
+} // namespace tarvelo

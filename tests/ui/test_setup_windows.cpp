@@ -1,0 +1,138 @@
+// The wiring of the setup windows to their machine procedures, on the
+// simulated machine in virtual time.
+#include "core/machine_settings.h"
+#include "machine/clock.h"
+#include "machine/simulated_machine.h"
+#include "scripted_prompter.h"
+#include "ui/Einstellungen.h"
+#include "ui/Manuell.h"
+#include "ui/Motor.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace tarvelo::testing {
+namespace {
+
+// Passes everything to the simulator and keeps the values written.
+class TracePort final : public Port {
+public:
+    explicit TracePort(Port& inner) : inner_(inner) {}
+    void write(int address, int value) override
+    {
+        inner_.write(address, value);
+        written.push_back(value & 0xFF);
+    }
+    int read(int address) override { return inner_.read(address); }
+    std::string describe() const override { return inner_.describe(); }
+    std::vector<int> values() const { return written; }
+    std::vector<int> written;
+
+private:
+    Port& inner_;
+};
+
+struct SetupWindowsTest : ::testing::Test {
+    SetupWindowsTest()
+    {
+        SimulatorParameters p;
+        p.setWire(Setting::XSens, "44");
+        p.axis(Axis::X).pulsesPerSecond = 130; // readings 5 ms apart see every phase of a pulse
+        simulator = std::make_unique<SimulatedMachine>(settings, clock, p);
+        port = std::make_unique<TracePort>(*simulator);
+    }
+    SetupSeams seams() { return {settings, *port, clock, prompter, state}; }
+
+    QTemporaryDir dir;
+    MachineSettings settings;
+    VirtualClock clock;
+    JobState state;
+    ScriptedPrompter prompter;
+    std::unique_ptr<SimulatedMachine> simulator;
+    std::unique_ptr<TracePort> port;
+};
+
+TEST_F(SetupWindowsTest, SettingsWindowCalibrationButtonsFillTheirFields)
+{
+    TFormEinstellungen form(seams(), dir.filePath("tarvelo.ini").toStdString());
+    form.show();
+    form.button("XSensAutoBtn")->click();
+    EXPECT_EQ(form.fieldText(Setting::XSens), "44");
+    EXPECT_EQ(settings.text(Setting::XSens), "44");
+    EXPECT_EQ(port->values(), (std::vector<int>{8, 0}));
+
+    form.Timer1Timer();
+    ASSERT_EQ(form.SensWert()->text(), form.fieldText(Setting::SensorNull));
+    form.button("FahreNeutralBtn")->click();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_NE(prompter.messages[0].text.find("Keine Korrektur nötig."), std::string::npos);
+
+    // A port address that is no number: the error, nothing written.
+    port->written.clear();
+    settings.setText(Setting::PortAdresse, "x");
+    form.button("YSensAutoBtn")->click();
+    EXPECT_TRUE(port->written.empty());
+    EXPECT_EQ(prompter.messages.back().caption, "Tarvelo");
+    form.close();
+}
+
+TEST_F(SetupWindowsTest, MotorWindowShowsTheBenchAndStopsItsMotorWhenClosed)
+{
+    settings.setText(Setting::SensorNull, "119");
+    TFormMotor form(seams());
+    form.show();
+    EXPECT_EQ(form.edit("EditPort")->text(), "888");
+    EXPECT_EQ(form.edit("Edit6")->text(), "119");
+    form.button("SpeedButton1")->click();
+    EXPECT_EQ(form.button("SpeedButton1")->text(), "OFF");
+    EXPECT_EQ(port->values(), (std::vector<int>{16}));
+    form.close();
+    EXPECT_EQ(port->values(), (std::vector<int>{16, 0}));
+    EXPECT_EQ(form.button("SpeedButton1")->text(), "ON");
+
+    form.bench().ListBox1 = {"120", "248"};
+    const std::string path = dir.filePath("lesungen.txt").toStdString();
+    form.chooseSaveFile = [&] { return std::optional<std::string>(path); };
+    form.button("SpeedButton10")->click();
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "120\r\n248\r\n");
+}
+
+TEST_F(SetupWindowsTest, ManualWindowJogsWhileTheKeyIsHeld)
+{
+    settings.setText(Setting::SensorNull, "120");
+    TFormManuell form(seams());
+    form.show();
+    EXPECT_EQ(port->values(), (std::vector<int>{0}));
+    form.Timer1Timer();
+    EXPECT_EQ(form.SensWert()->text(), "120");
+    // The release waits in the queue and reaches the running move at its first pass.
+    QCoreApplication::postEvent(&form, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier));
+    QTest::keyPress(&form, Qt::Key_Right);
+    EXPECT_EQ(port->values(), (std::vector<int>{0, 8, 0}));
+    EXPECT_EQ(form.display(Axis::X)->text(), "0,043");
+    EXPECT_EQ(state.XWar, "rechts");
+    EXPECT_FALSE(state.Aktiv);
+
+    QTest::keyClick(&form, Qt::Key_F2);
+    EXPECT_TRUE(form.Shape2()->isVisibleTo(&form));
+    form.findChild<QToolButton*>("SpeedButton1")->click();
+    EXPECT_EQ(form.display(Axis::X)->text(), "0");
+    form.close();
+    EXPECT_FALSE(form.Timer1().isActive());
+}
+
+} // namespace
+} // namespace tarvelo::testing

@@ -1,0 +1,46 @@
+// The setup windows open from the main window's menu and buttons.
+#include "main_window_fixture.h"
+#include "ui/Einstellungen.h"
+#include "ui/Manuell.h"
+#include "ui/Motor.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace tarvelo::testing {
+namespace {
+
+using SetupWiringTest = MainWindowTest;
+
+// Triggers the action and reports whether dialog was shown (it is closed again at once).
+bool opens(QAction* action, QDialog& dialog)
+{
+    bool shown = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        shown = dialog.isVisible();
+        dialog.close();
+    });
+    action->trigger();
+    QCoreApplication::processEvents(); // the single shot, when nothing was shown
+    return shown;
+}
+
+TEST_F(SetupWiringTest, MenuAndButtonsOpenTheSetupWindowsWhileTheMachineIsIdle)
+{
+    Window window = start();
+    ProgramWindows& w = window.windows();
+    CommandActions& actions = w.actions();
+    EXPECT_TRUE(opens(window->menuItem("MenuEinstellungen"), w.settingsWindow()));
+    EXPECT_TRUE(opens(actions.action("ColorButton6"), w.settingsWindow()));
+    EXPECT_TRUE(opens(window->menuItem("MenuMotorTest"), w.motorWindow()));
+    EXPECT_TRUE(opens(actions.action("ColorButton10"), w.manualWindow()));
+
+    window->state().Aktiv = true;
+    EXPECT_FALSE(opens(actions.action("ColorButton6"), w.settingsWindow()));
+    EXPECT_FALSE(opens(actions.action("ColorButton10"), w.manualWindow()));
+    EXPECT_TRUE(opens(window->menuItem("MenuMotorTest"), w.motorWindow())); // no condition
+}
+
+} // namespace
+} // namespace tarvelo::testing

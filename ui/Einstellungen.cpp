@@ -1,0 +1,499 @@
+#include "ui/Einstellungen.h"
+
+#include "core/file_error.h"
+#include "core/numbers.h"
+#include "core/prompter.h"
+#include "machine/calibration.h"
+#include "machine/live_status.h"
+#include "machine/port.h"
+#include "ui/HoldButton.h"
+#include "ui/KeyFilter.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tarvelo {
+namespace {
+
+constexpr const char* kTarvelo = "Tarvelo";
+constexpr const char* kHint = "Hinweis!";
+constexpr const char* kAutoHint = "Wert automatisch ermitteln";
+constexpr const char* kMotorHint = "Hier drücken um zu testen";
+constexpr std::array<Setting, 6> kDirections = {Setting::XRe,  Setting::XLi, Setting::YVor,
+                                                Setting::YZurueck, Setting::ZAuf, Setting::ZAb};
+
+const QColor kGreen(0, 128, 0);
+const QColor kMaroon(128, 0, 0);
+
+std::size_t index(Setting s) { return static_cast<std::size_t>(s); }
+
+QGroupBox* group(const QString& caption, QWidget* parent)
+{
+    auto* box = new QGroupBox(caption, parent);
+    box->setStyleSheet(QStringLiteral("QGroupBox { color: blue; }"));
+    return box;
+}
+
+QFont fieldFont()
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(8);
+    font.setBold(true);
+    return font;
+}
+
+QToolButton* flatButton(const QString& name, const QString& caption, const QString& hint,
+                        QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(caption);
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    return b;
+}
+
+QLabel* label(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setStyleSheet(QStringLiteral("color: black;"));
+    return l;
+}
+
+} // namespace
+
+TFormEinstellungen::TFormEinstellungen(const SetupSeams& seams, std::string iniPath, QWidget* parent)
+    : QDialog(parent), seams_(seams), iniPath_(std::move(iniPath)), loops_(seams, nullptr)
+{
+    setObjectName(QStringLiteral("FormEinstellungen"));
+    setWindowTitle(QStringLiteral("Einstellungen"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(8);
+    setFont(font);
+    makeControls();
+    setFixedSize(551, 382);
+    Timer1_.setInterval(25);
+    connect(&Timer1_, &QTimer::timeout, this, &TFormEinstellungen::Timer1Timer);
+    showSettings();
+}
+
+void TFormEinstellungen::makeControls()
+{
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(6, 4, 6, 4);
+    root->setSpacing(3);
+
+    // " LPT-Port-Adresse"
+    auto* lpt = group(QStringLiteral(" LPT-Port-Adresse"), this);
+    auto* lptRow = new QHBoxLayout(lpt);
+    lptRow->addWidget(label(QStringLiteral("PortAdresse (Ausgang/Datenregister) :"), lpt));
+    auto* port = new QComboBox(lpt);
+    port->setEditable(true);
+    port->addItems({QStringLiteral("888"), QStringLiteral("632")});
+    bindField(Setting::PortAdresse, port);
+    lptRow->addWidget(port);
+    lptRow->addWidget(label(QStringLiteral("Eingang/Statusregister :"), lpt));
+    Statusregister_ = new QLineEdit(QStringLiteral("889"), lpt);
+    Statusregister_->setObjectName(QStringLiteral("Statusregister"));
+    Statusregister_->setReadOnly(true);
+    Statusregister_->setStyleSheet(QStringLiteral("color: grey;"));
+    Statusregister_->setFont(fieldFont());
+    Statusregister_->setMaximumWidth(60);
+    lptRow->addWidget(Statusregister_);
+    auto* akt = new QLabel(QStringLiteral("Akt. Wert"), lpt);
+    akt->setObjectName(QStringLiteral("Label1"));
+    akt->setStyleSheet(QStringLiteral("color: grey;"));
+    lptRow->addWidget(akt);
+    SensWert_ = new QLabel(QStringLiteral("0"), lpt);
+    SensWert_->setObjectName(QStringLiteral("SensWert"));
+    SensWert_->setAlignment(Qt::AlignCenter);
+    QFont bold = SensWert_->font();
+    bold.setBold(true);
+    SensWert_->setFont(bold);
+    SensWert_->setMinimumWidth(30);
+    SensWert_->setToolTip(QStringLiteral(
+        "Rot = aktueller Sensorwert entspricht nicht dem unter \"Sensor Neutral\" angegebenen "
+        "Wert. Drücke [Fahre Neutral] oder passe \"Sensor Neutral\" Wert an."));
+    QPalette palette = SensWert_->palette();
+    palette.setColor(QPalette::WindowText, kGreen);
+    SensWert_->setPalette(palette);
+    lptRow->addWidget(SensWert_);
+    connect(port, &QComboBox::currentTextChanged, this, &TFormEinstellungen::PortAdresseChange);
+    root->addWidget(lpt);
+
+    // The three axes.
+    auto* axes = new QHBoxLayout;
+    axes->addWidget(makeAxisGroup(QStringLiteral(" X-Achse "), QStringLiteral(" Motor (Tisch) "),
+                                  Setting::XRe, QStringLiteral("Rechts"), Setting::XLi,
+                                  QStringLiteral("Links"), Setting::XSens, Setting::XSpiel,
+                                  Setting::XTakt, QStringLiteral("X Weg zwischen zwei Signalen :"),
+                                  QStringLiteral("X")));
+    axes->addWidget(makeAxisGroup(QStringLiteral("Y-Achse "), QStringLiteral(" Motor (Tisch) "),
+                                  Setting::YVor, QStringLiteral("Vor"), Setting::YZurueck,
+                                  QStringLiteral("Zurück"), Setting::YSens, Setting::YSpiel,
+                                  Setting::YTakt, QStringLiteral("Y Weg zwischen zwei Signalen :"),
+                                  QStringLiteral("Y")));
+    axes->addWidget(makeAxisGroup(QStringLiteral("Z-Achse "), QStringLiteral(" Motor (Fräser) "),
+                                  Setting::ZAuf, QStringLiteral("Auf"), Setting::ZAb,
+                                  QStringLiteral("Ab"), Setting::ZSens, Setting::ZSpiel,
+                                  Setting::ZTakt, QStringLiteral("Z Weg zwischen zwei Signalen :"),
+                                  QStringLiteral("Z")));
+    root->addLayout(axes);
+
+    // Neutral value, signal pause, special functions.
+    auto* lower = new QHBoxLayout;
+    auto* neutral = group(QStringLiteral(" Sensor Neutral "), this);
+    auto* neutralGrid = new QGridLayout(neutral);
+    neutralGrid->addWidget(label(QStringLiteral("Kein Sensor beanschlagt :"), neutral), 0, 0);
+    neutralGrid->addWidget(makeEdit(Setting::SensorNull, neutral), 0, 1);
+    neutralGrid->addWidget(flatButton(QStringLiteral("AutoSensorNullBtn"), QStringLiteral("Auto"),
+                                      kAutoHint, neutral), 0, 2);
+    neutralGrid->addWidget(flatButton(QStringLiteral("FahreNeutralBtn"),
+                                      QStringLiteral("Fahre Neutral"),
+                                      QStringLiteral("Fahre alle Motoren bis Sensor Neutral Wert "
+                                                     "gelesen wird"),
+                                      neutral), 1, 0, 1, 3);
+    lower->addWidget(neutral);
+
+    auto* pause = group(QStringLiteral(" Maximale Sensorpause "), this);
+    auto* pauseGrid = new QGridLayout(pause);
+    pauseGrid->addWidget(label(QStringLiteral("Maximale Zeit von Signal zu Signal :"), pause), 0, 0, 1, 2);
+    pauseGrid->addWidget(makeEdit(Setting::SignalPause, pause), 1, 0);
+    pauseGrid->addWidget(label(QStringLiteral("ms"), pause), 1, 1);
+    lower->addWidget(pause);
+
+    auto* special = group(QStringLiteral(" Sonderfunktionen "), this);
+    auto* specialGrid = new QGridLayout(special);
+    specialGrid->addWidget(makeEdit(Setting::Sonder1, special), 0, 0);
+    specialGrid->addWidget(label(QStringLiteral("Spindel Ein"), special), 0, 1);
+    specialGrid->addWidget(makeEdit(Setting::Sonder2, special), 1, 0);
+    specialGrid->addWidget(label(QStringLiteral("Kühlung Ein"), special), 1, 1);
+    lower->addWidget(special);
+    root->addLayout(lower);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
+    cancel->setObjectName(QStringLiteral("ColorButton2"));
+    cancel->setAutoDefault(false);
+    auto* ok = new QPushButton(QStringLiteral(" OK"), this);
+    ok->setObjectName(QStringLiteral("ColorButton1"));
+    ok->setAutoDefault(false);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    root->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &TFormEinstellungen::ColorButton1Click);
+    connect(cancel, &QPushButton::clicked, this, &TFormEinstellungen::ColorButton2Click);
+
+    for (const char* name : {"SpindelspielXBtn", "SpindelspielYBtn", "SpindelspielZBtn"})
+        connect(button(QString::fromLatin1(name)), &QToolButton::clicked, this,
+                &TFormEinstellungen::SpindelspielXBtnClick);
+    connect(button(QStringLiteral("AutoSensorNullBtn")), &QToolButton::clicked, this,
+            &TFormEinstellungen::AutoSensorNullBtnClick);
+    connect(button(QStringLiteral("FahreNeutralBtn")), &QToolButton::clicked, this,
+            &TFormEinstellungen::FahreNeutralBtnClick);
+    for (Axis axis : kAllAxes)
+        connect(button(QString::fromLatin1(axisLetter(axis)) + QStringLiteral("SensAutoBtn")),
+                &QToolButton::clicked, this, [this, axis] { SensAutoBtnClick(axis); });
+    for (std::size_t i = 0; i < kDirections.size(); ++i) {
+        const Setting direction = kDirections[i];
+        connect(motorButtons_[i], &HoldButton::held, this, [this, direction] { motorDown(direction); });
+        connect(motorButtons_[i], &HoldButton::letGo, this, &TFormEinstellungen::motorUp);
+    }
+}
+
+QWidget* TFormEinstellungen::makeAxisGroup(const QString& caption, const QString& motorCaption,
+                                           Setting first, const QString& firstCaption,
+                                           Setting second, const QString& secondCaption,
+                                           Setting sensor, Setting backlash, Setting travel,
+                                           const QString& travelLabel, const QString& axisLetter)
+{
+    static const std::array<const char*, 6> kButtonNames = {
+        "MotorRechtsBtn", "MotorLinksBtn", "MotorVorBtn", "MotorYZurueckBtn", "MotorZAufBtn",
+        "MotorZAbBtn"};
+    auto* axis = group(caption, this);
+    auto* column = new QVBoxLayout(axis);
+    column->setSpacing(2);
+
+    auto* motor = group(motorCaption, axis);
+    auto* motorGrid = new QGridLayout(motor);
+    int row = 0;
+    for (const auto& [direction, text] : {std::pair{first, firstCaption}, std::pair{second, secondCaption}}) {
+        const std::size_t i = static_cast<std::size_t>(
+            std::find(kDirections.begin(), kDirections.end(), direction) - kDirections.begin());
+        motorGrid->addWidget(makeDirectionBox(direction, motor), row, 0);
+        auto* b = new HoldButton(text, motor);
+        b->setObjectName(QString::fromLatin1(kButtonNames[i]));
+        b->setToolTip(QString::fromUtf8(kMotorHint));
+        motorButtons_[i] = b;
+        motorGrid->addWidget(b, row, 1);
+        ++row;
+    }
+    column->addWidget(motor);
+
+    auto* sens = group(QStringLiteral(" Sensor "), axis);
+    auto* sensGrid = new QGridLayout(sens);
+    sensGrid->addWidget(makeEdit(sensor, sens), 0, 0);
+    sensGrid->addWidget(label(QStringLiteral("Sensor"), sens), 0, 1);
+    sensGrid->addWidget(flatButton(axisLetter + QStringLiteral("SensAutoBtn"), QStringLiteral("Auto"),
+                                   kAutoHint, sens), 0, 2);
+    sensGrid->addWidget(makeEdit(backlash, sens), 1, 0);
+    sensGrid->addWidget(label(QStringLiteral("Spindelspiel"), sens), 1, 1);
+    sensGrid->addWidget(flatButton(QStringLiteral("Spindelspiel") + axisLetter + QStringLiteral("Btn"),
+                                   QStringLiteral("?"), kAutoHint, sens), 1, 2);
+    column->addWidget(sens);
+
+    column->addWidget(label(travelLabel, axis));
+    auto* travelRow = new QHBoxLayout;
+    travelRow->addWidget(makeEdit(travel, axis, true));
+    travelRow->addWidget(label(QStringLiteral("mm"), axis));
+    column->addLayout(travelRow);
+    return axis;
+}
+
+QLineEdit* TFormEinstellungen::makeEdit(Setting s, QWidget* parent, bool travel)
+{
+    auto* edit = new QLineEdit(parent);
+    if (travel) // the travel fields keep the standard edit menu; the comma gets through
+        KeyFilter::install(edit, nullptr, keys::digitsComma);
+    bindField(s, edit);
+    return edit;
+}
+
+QComboBox* TFormEinstellungen::makeDirectionBox(Setting s, QWidget* parent)
+{
+    auto* box = new QComboBox(parent);
+    box->setEditable(true);
+    for (const char* item : {"1", "2", "4", "8", "16", "32", "64", "128", "256"})
+        box->addItem(QString::fromLatin1(item));
+    bindField(s, box);
+    return box;
+}
+
+void TFormEinstellungen::bindField(Setting s, QWidget* field)
+{
+    field->setObjectName(QString::fromLatin1(settingInfo(s).name));
+    field->setFont(fieldFont());
+    field->setStyleSheet(QStringLiteral("color: black;"));
+    fields_[index(s)] = field;
+    const bool travel = s == Setting::XTakt || s == Setting::YTakt || s == Setting::ZTakt;
+    if (!travel) {
+        // Digits only, and no edit menu (nothing is pasted that way either).
+        auto* combo = qobject_cast<QComboBox*>(field);
+        auto* edit = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(field);
+        KeyFilter::install(edit, nullptr, keys::digits);
+        field->setContextMenuPolicy(Qt::PreventContextMenu);
+        edit->setContextMenuPolicy(Qt::PreventContextMenu);
+    }
+    const auto store = [this, s](const QString& text) {
+        if (!showing_)
+            seams_.settings.setText(s, text.toStdString());
+    };
+    if (auto* combo = qobject_cast<QComboBox*>(field))
+        connect(combo, &QComboBox::currentTextChanged, this, store);
+    else if (auto* edit = qobject_cast<QLineEdit*>(field))
+        connect(edit, &QLineEdit::textChanged, this, store);
+}
+
+QString TFormEinstellungen::fieldText(Setting s) const
+{
+    if (auto* combo = qobject_cast<QComboBox*>(field(s)))
+        return combo->currentText();
+    return static_cast<QLineEdit*>(field(s))->text();
+}
+
+void TFormEinstellungen::setFieldText(Setting s, const QString& text)
+{
+    if (auto* combo = qobject_cast<QComboBox*>(field(s)))
+        combo->setEditText(text);
+    else
+        static_cast<QLineEdit*>(field(s))->setText(text);
+}
+
+void TFormEinstellungen::showSettings()
+{
+    showing_ = true;
+    for (const SettingInfo& info : settingTable())
+        setFieldText(info.field, QString::fromStdString(seams_.settings.text(info.field)));
+    showing_ = false;
+}
+
+HoldButton* TFormEinstellungen::motorButton(Setting direction) const
+{
+    const auto it = std::find(kDirections.begin(), kDirections.end(), direction);
+    return it == kDirections.end() ? nullptr : motorButtons_[std::size_t(it - kDirections.begin())];
+}
+
+QToolButton* TFormEinstellungen::button(const QString& objectName) const
+{
+    return findChild<QToolButton*>(objectName);
+}
+
+void TFormEinstellungen::PortAdresseChange(const QString& text)
+{
+    long long address = 0;
+    if (!tryParseInteger(text.toStdString(), address))
+        return; // the conversion fails: the status address stays as it was
+    Statusregister_->setText(QString::number(address + 1));
+}
+
+void TFormEinstellungen::Timer1Timer()
+{
+    const LiveStatus live = readLiveStatus(seams_.port, Statusregister_->text().toStdString(),
+                                           seams_.settings.text(Setting::SensorNull));
+    SensWert_->setText(QString::fromStdString(live.caption));
+    QPalette palette = SensWert_->palette();
+    palette.setColor(QPalette::WindowText, live.neutral ? kGreen : kMaroon);
+    SensWert_->setPalette(palette);
+}
+
+void TFormEinstellungen::motorDown(Setting direction)
+{
+    // Exactly the direction value: no spindle or coolant bits, no sensor check.
+    try {
+        const long long value = seams_.settings.integer(direction);
+        const long long address = seams_.settings.integer(Setting::PortAdresse);
+        seams_.port.write(static_cast<int>(address), static_cast<int>(value & 0xFF));
+    } catch (const ConversionError& e) {
+        reportError(e.what());
+    } catch (const PortError& e) {
+        reportError(e.what());
+    }
+}
+
+void TFormEinstellungen::motorUp()
+{
+    // One release for all six: 0 stops every motor, spindle and coolant too.
+    try {
+        seams_.port.write(static_cast<int>(seams_.settings.integer(Setting::PortAdresse)), 0);
+    } catch (const ConversionError& e) {
+        reportError(e.what());
+    } catch (const PortError& e) {
+        reportError(e.what());
+    }
+}
+
+void TFormEinstellungen::stopHeldMotors()
+{
+    for (HoldButton* b : motorButtons_)
+        b->letGoNow();
+}
+
+void TFormEinstellungen::reportError(const std::string& text)
+{
+    seams_.prompter.ask(kTarvelo, text, PromptIcon::Error, PromptButtons::Ok);
+}
+
+// Runs a calibration procedure; the fields then show what it wrote. A field
+// that holds no number or a port failure ends it (its motor already off) with
+// the message.
+template <typename F> void TFormEinstellungen::calibrate(F&& procedure)
+{
+    try {
+        procedure(loops_.context());
+    } catch (const ConversionError& e) {
+        reportError(e.what());
+    } catch (const PortError& e) {
+        reportError(e.what());
+    }
+    showSettings();
+}
+
+void TFormEinstellungen::AutoSensorNullBtnClick()
+{
+    calibrate([](MachineContext& machine) { tarvelo::AutoSensorNullBtnClick(machine); });
+}
+
+void TFormEinstellungen::SensAutoBtnClick(Axis axis)
+{
+    calibrate([this, axis](MachineContext& machine) { measureSensorValue(machine, seams_.state, axis); });
+}
+
+void TFormEinstellungen::FahreNeutralBtnClick()
+{
+    const std::string caption = SensWert_->text().toStdString();
+    calibrate([this, &caption](MachineContext& machine) {
+        tarvelo::FahreNeutralBtnClick(machine, seams_.state, caption);
+    });
+}
+
+void TFormEinstellungen::SpindelspielXBtnClick()
+{
+    seams_.prompter.inform(kTarvelo,
+                           "Der hier anzugebende Wert entspricht der  Anzahl der Sensorimpulse\n\r"
+                           "welche bei einer Drehrichtungsänderung hinzugegeben werden sollen\n\r"
+                           "um das Spindelspiel zu kompensieren.");
+}
+
+void TFormEinstellungen::ColorButton1Click()
+{
+    try {
+        if (saveMachineSettings(iniPath_, seams_.settings) == SaveResult::RefusedSignalPause) {
+            seams_.prompter.warn(kHint, kSignalPauseRefusal);
+            return;
+        }
+    } catch (const FileError& e) {
+        reportError(e.what());
+        return; // the window stays open with the typed values
+    }
+    done(QDialog::Accepted);
+}
+
+void TFormEinstellungen::ColorButton2Click()
+{
+    rereadMachineSettings(iniPath_, seams_.settings);
+    showSettings();
+    done(QDialog::Rejected);
+}
+
+void TFormEinstellungen::reject()
+{
+    // Escape and the title-bar button close the window without OK or Cancel.
+    done(QDialog::Rejected);
+}
+
+void TFormEinstellungen::showEvent(QShowEvent* event)
+{
+    showSettings();
+    Statusregister_->setReadOnly(true);
+    Timer1_.start(25);
+    QDialog::showEvent(event);
+}
+
+void TFormEinstellungen::stopLiveDisplay()
+{
+    Timer1_.stop();
+}
+
+void TFormEinstellungen::closeEvent(QCloseEvent* event)
+{
+    stopHeldMotors();
+    stopLiveDisplay();
+    QDialog::closeEvent(event);
+}
+
+void TFormEinstellungen::hideEvent(QHideEvent* event)
+{
+    stopHeldMotors();
+    stopLiveDisplay();
+    QDialog::hideEvent(event);
+}
+
+void TFormEinstellungen::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        stopHeldMotors();
+    QDialog::changeEvent(event);
+}
+
+} // namespace tarvelo
