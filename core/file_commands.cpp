@@ -76,21 +76,39 @@ std::optional<ScriptText> FileCommands::read(const std::string& path)
     }
 }
 
+void FileCommands::used(const std::string& path)
+{
+    if (fileUsed_)
+        fileUsed_(path);
+}
+
 void FileCommands::oeffnen()
 {
     if (editor_.Aktiv() || askToSave() == Question::Stop)
         return;
-    const std::optional<std::string> path = chooser_.openFileName();
-    if (!path)
-        return;
-    std::optional<ScriptText> script = read(*path);
+    if (const std::optional<std::string> path = chooser_.openFileName())
+        load(*path);
+}
+
+bool FileCommands::oeffnenDatei(const std::string& path)
+{
+    if (editor_.Aktiv() || askToSave() == Question::Stop)
+        return false;
+    return load(path);
+}
+
+bool FileCommands::load(const std::string& path)
+{
+    std::optional<ScriptText> script = read(path);
     if (!script)
-        return;
+        return false;
     encoding_ = script->encoding;
     editor_.replaceLines(std::move(script->lines));
     editor_.setGeaendert(false);
-    setDateiName(*path);
+    setDateiName(path);
     editor_.select(editor_.count() - 1);
+    used(path);
+    return true;
 }
 
 void FileCommands::hinzuladen()
@@ -115,6 +133,7 @@ bool FileCommands::write(const std::string& path)
     }
     editor_.setGeaendert(false);
     saveIO_ = true;
+    used(path);
     return true;
 }
 
@@ -158,6 +177,7 @@ bool FileCommands::loadFile(const std::string& path, std::string* failure)
     encoding_ = script.encoding;
     editor_.replaceLines(std::move(script.lines));
     setDateiName(path);
+    used(path);
     return true;
 }
 

@@ -39,6 +39,12 @@ public:
     bool SaveIO() const { return saveIO_; }
     // Called whenever DateiName changes (the window shows it in its title).
     void setFileNameListener(std::function<void()> listener) { fileNameChanged_ = std::move(listener); }
+    // Called with the path of every script opened, loaded or saved successfully
+    // (the list of recent files keeps them).
+    void setFileUsedListener(std::function<void(const std::string&)> listener)
+    {
+        fileUsed_ = std::move(listener);
+    }
 
     // "Neu". Does nothing while a job runs. With unsaved changes asks first:
     // Yes saves and goes on only when the save succeeded; No goes on; Cancel
@@ -51,6 +57,9 @@ public:
     // selected; Geaendert is cleared. A file that cannot be read is reported
     // ("Fehler beim Laden des Programms." and why) and changes nothing.
     void oeffnen();
+    // "Öffnen..." with the file already chosen (a recent file): the same steps
+    // without the open dialog. Returns whether the file was loaded.
+    bool oeffnenDatei(const std::string& path);
     // "Hinzuladen...": the chosen file's lines after its first are added to the
     // end, unchanged; Geaendert is set; the current file stays. No question.
     void hinzuladen();
@@ -78,6 +87,8 @@ private:
     bool write(const std::string& path);
     std::optional<ScriptText> read(const std::string& path);
     void setDateiName(std::string path);
+    bool load(const std::string& path);
+    void used(const std::string& path);
 
     ScriptEditor& editor_;
     Prompter& prompter_;
@@ -86,6 +97,7 @@ private:
     bool saveIO_ = false;
     TextEncoding encoding_ = TextEncoding::Windows1252;
     std::function<void()> fileNameChanged_;
+    std::function<void(const std::string&)> fileUsed_;
 };
 
 } // namespace tarvelo

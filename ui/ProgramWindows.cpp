@@ -2,11 +2,13 @@
 
 #include "ui/Kurzanleitung.h"
 #include "ui/PreviewPanel.h"
+#include "ui/RecentFilesMenu.h"
 #include "ui/Toolbar.h"
 #include "ui/Ueber.h"
 #include "ui/Unit1.h"
 
 #include <QAction>
+#include <QMenu>
 
 namespace tarvelo {
 
@@ -31,8 +33,10 @@ ProgramWindows::ProgramWindows(ProgramSeams seams)
     : seams_(std::move(seams)),
       editor_(seams_.prompter),
       files_(editor_, seams_.prompter, seams_.chooser),
-      openers_(editor_)
+      openers_(editor_),
+      recent_(seams_.iniPath)
 {
+    files_.setFileUsedListener([this](const std::string& path) { recent_.add(path); });
     // The main window, and the script named on the command line (no renumbering,
     // no check; a file that cannot be read is reported and leaves no current file).
     form1_ = std::make_unique<TForm1>(MainWindowParts{editor_, files_, openers_, actions_, seams_.settings,
@@ -48,6 +52,18 @@ ProgramWindows::ProgramWindows(ProgramSeams seams)
     anleitung_ = new TFormAnleitung(form1_.get());
     toolbar_ = new TFormToolbar(actions_, form1_.get());
     form1_->attachWindows(toolbar_, anleitung_, ueber_);
+    addFileMenuExtras();
+}
+
+// Below "Speichern unter...": the recent scripts, then the export.
+void ProgramWindows::addFileMenuExtras()
+{
+    QMenu* datei = form1_->menuDatei();
+    QAction* beenden = form1_->menuItem(QStringLiteral("MenuBeenden"));
+    recentMenu_ = new RecentFilesMenu(recent_, files_, seams_.prompter, datei);
+    datei->insertSeparator(beenden);
+    datei->insertMenu(beenden, recentMenu_);
+    datei->insertSeparator(beenden);
 }
 
 ProgramWindows::~ProgramWindows() = default;

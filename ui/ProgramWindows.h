@@ -5,6 +5,7 @@
 // seams of their choosing.
 #include "core/command_openers.h"
 #include "core/file_commands.h"
+#include "core/recent_files.h"
 #include "core/script_editor.h"
 #include "ui/CommandButtons.h"
 
@@ -21,6 +22,7 @@ class TForm1;
 class TFormAnleitung;
 class TFormToolbar;
 class TFormUeber;
+class RecentFilesMenu;
 
 struct ProgramSeams {
     MachineSettings& settings; // shared with the settings window, edited live
@@ -44,6 +46,7 @@ public:
     FileCommands& files() { return files_; }
     CommandOpeners& openers() { return openers_; }
     CommandActions& actions() { return actions_; }
+    RecentFiles& recentFiles() { return recent_; }
     PreviewPanel& panel();
     const ProgramSeams& seams() const { return seams_; }
 
@@ -53,15 +56,19 @@ public:
     void setOpener(CommandDialog dialog, Opener opener);
 
 private:
+    void addFileMenuExtras();
+
     ProgramSeams seams_;
     ScriptEditor editor_;
     FileCommands files_;
     CommandOpeners openers_;
     CommandActions actions_;
+    RecentFiles recent_;
     std::unique_ptr<TForm1> form1_;
     TFormUeber* ueber_ = nullptr;
     TFormAnleitung* anleitung_ = nullptr;
     TFormToolbar* toolbar_ = nullptr;
+    RecentFilesMenu* recentMenu_ = nullptr;
 };
 
 // The command button that opens dialog for a new command; empty for None.

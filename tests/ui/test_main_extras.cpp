@@ -1,0 +1,83 @@
+// The main window's additions: undo and redo, the recent scripts, the export.
+#include "main_window_fixture.h"
+
+#include "core/recent_files.h"
+
+#include <QAction>
+#include <QFile>
+#include <QListWidget>
+#include <QMenu>
+
+namespace tarvelo::testing {
+namespace {
+
+QAction* item(const TForm1& window, const char* name)
+{
+    QAction* found = window.findChild<QAction*>(QString::fromUtf8(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+TEST_F(MainWindowTest, UndoAndRedoShortcutsTakeBackAListChange)
+{
+    auto window = start();
+    QAction* undo = item(*window, "MenuRueckgaengig");
+    QAction* redo = item(*window, "MenuWiederherstellen");
+    EXPECT_EQ(undo->shortcut(), QKeySequence("Ctrl+Z"));
+    EXPECT_EQ(redo->shortcut(), QKeySequence("Ctrl+Y"));
+    EXPECT_FALSE(undo->isEnabled());
+
+    window.editor().replaceLines({"N000 G91", "N001 M03", "N002 M05"});
+    window.editor().select(2);
+    ASSERT_TRUE(window.editor().deleteLine());
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(window->ListBox1()->count(), 2);
+
+    undo->trigger();
+    EXPECT_EQ(window->ListBox1()->count(), 3);
+    EXPECT_EQ(window->ListBox1()->item(2)->text(), "N002 M05");
+    EXPECT_FALSE(window.editor().Geaendert());
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_TRUE(redo->isEnabled());
+
+    redo->trigger();
+    EXPECT_EQ(window->ListBox1()->count(), 2);
+    EXPECT_TRUE(window.editor().Geaendert());
+}
+
+TEST_F(MainWindowTest, RecentScriptsInTheFileMenu)
+{
+    writeFile("a.cnc", "N000 G91\r\nN001 M03\r\n");
+    writeFile("b.cnc", "N000 G91\r\nN001 M05\r\n");
+    const std::string a = dir.filePath("a.cnc").toStdString();
+    const std::string b = dir.filePath("b.cnc").toStdString();
+    {
+        auto first = start(a);
+        chooser.queueOpen(b);
+        first.files().oeffnen();
+    }
+    auto window = start(); // the list comes from the settings file
+    QAction* recent = item(*window, "MenuZuletztVerwendet");
+    ASSERT_TRUE(recent->isEnabled());
+    QMenu* menu = recent->menu();
+    emit menu->aboutToShow();
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text().toStdString(), "&1 " + b);
+
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(window.files().DateiName(), a);
+    EXPECT_EQ(window.editor().lines()[1], "N001 M03");
+
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(b)));
+    emit menu->aboutToShow();
+    prompter.messages.clear();
+    menu->actions()[1]->trigger(); // b is gone
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, recentFileMissingMessage(b));
+    emit menu->aboutToShow();
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(window.files().DateiName(), a);
+}
+
+} // namespace
+} // namespace tarvelo::testing
