@@ -54,13 +54,6 @@ std::optional<BufferOptions> parseOptions(const Args& args)
     return options;
 }
 
-std::string executableDir()
-{
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : self.parent_path().string();
-}
-
 std::string joined(const std::vector<std::string>& buffer)
 {
     std::string line;
@@ -88,13 +81,10 @@ int runBuffer(const Args& args)
         return 2;
     }
 
+    std::string iniPath;
+    if (const auto problem = findSettingsFile(options->iniPath, iniPath))
+        return fail(*problem);
     std::error_code ec;
-    if (!options->iniPath.empty() && !fs::exists(options->iniPath, ec))
-        return fail("Die Einstellungsdatei \"" + options->iniPath +
-                    "\" gibt es nicht. Bitte den Pfad bei --ini pr\xC3\xBC" "fen.");
-    const std::string iniPath = settingsFilePath(options->iniPath, executableDir());
-    if (const auto problem = settingsFileProblem(iniPath))
-        return fail(*problem + " Bitte den Pfad bei --ini pr\xC3\xBC" "fen.");
     const bool iniFound = fs::is_regular_file(iniPath, ec);
 
     std::vector<std::string> expanded;

@@ -18,6 +18,8 @@ const char* const kUsage =
     "  render FILE.cnc -o OUT.png [--ini FILE] [--zoom N] [--size WxH]\n"
     "         [--scroll X,Y] [--tool D] [--find K]\n"
     "                                   die Vorschau als PNG; gibt XPos YPos ZPosmm aus\n"
+    "  export FILE.cnc -o OUT.ngc [--ini FILE] [--feed F]\n"
+    "                                   das Programm als G-Code (RS274) für andere Steuerungen\n"
     "\n"
     "  --help      diese Hilfe\n"
     "  --version   die Version\n";
@@ -43,6 +45,7 @@ int main(int argc, char* argv[])
     if (command == "expand") return tarvelo::cli::runExpand(args);
     if (command == "buffer") return tarvelo::cli::runBuffer(args);
     if (command == "render") return tarvelo::cli::runRender(args);
+    if (command == "export") return tarvelo::cli::runExport(args);
     std::cerr << "tarvelo-cli: unbekannter Befehl \"" << command << "\"\n" << kUsage;
     return 2;
 }

@@ -23,7 +23,17 @@ public:
     virtual ~FileChooser() = default;
     virtual std::optional<std::string> openFileName() = 0;
     virtual std::optional<std::string> saveFileName() = 0;
+    // The export dialog ("G-Code|*.ngc"), which asks before replacing a file.
+    // A chooser without one offers no export.
+    virtual std::optional<std::string> exportFileName() { return std::nullopt; }
 };
+
+// The path an export writes: the chosen name, with ".ngc" added when the file
+// name has no extension.
+std::string withGcodeExtension(const std::string& chosen);
+
+// The message of an export that failed; the reason follows on the next line.
+inline constexpr const char* kExportFailed = "Fehler beim Exportieren des Programms.";
 
 // The path a save as writes: the chosen name with its extension (from the last
 // dot of the file name on) replaced by ".cnc".
@@ -72,6 +82,11 @@ public:
     // The question on closing: true when the window may close. Yes closes only
     // when the save succeeded, so a failed save never drops the script.
     bool mayClose();
+    // "Exportieren...": the export dialog, then the script as G-code with this
+    // feed (mm/min), named after the current file. Does nothing while a job
+    // runs. A failure is shown ("Tarvelo!") and leaves an older file as it was.
+    // Returns whether a file was written.
+    bool exportieren(double feed);
 
     // The script named on the command line or handed over by a second start:
     // replaces the script and becomes the current file, without a question.

@@ -1,5 +1,6 @@
 #include "ui/ProgramWindows.h"
 
+#include "core/gcode_export.h"
 #include "ui/Kurzanleitung.h"
 #include "ui/PreviewPanel.h"
 #include "ui/RecentFilesMenu.h"
@@ -55,7 +56,7 @@ ProgramWindows::ProgramWindows(ProgramSeams seams)
     addFileMenuExtras();
 }
 
-// Below "Speichern unter...": the recent scripts, then the export.
+// Below "Speichern unter...": the recent scripts and the export to G-code.
 void ProgramWindows::addFileMenuExtras()
 {
     QMenu* datei = form1_->menuDatei();
@@ -63,6 +64,11 @@ void ProgramWindows::addFileMenuExtras()
     recentMenu_ = new RecentFilesMenu(recent_, files_, seams_.prompter, datei);
     datei->insertSeparator(beenden);
     datei->insertMenu(beenden, recentMenu_);
+    auto* exportItem = new QAction(QStringLiteral("Exportieren..."), datei);
+    exportItem->setObjectName(QStringLiteral("MenuExportieren"));
+    QObject::connect(exportItem, &QAction::triggered, datei,
+                     [this] { files_.exportieren(exportFeedFromSettings(seams_.iniPath)); });
+    datei->insertAction(beenden, exportItem);
     datei->insertSeparator(beenden);
 }
 

@@ -79,5 +79,29 @@ TEST_F(MainWindowTest, RecentScriptsInTheFileMenu)
     EXPECT_EQ(window.files().DateiName(), a);
 }
 
+TEST_F(MainWindowTest, ExportWritesTheScriptAsGcodeAndReportsAFailure)
+{
+    writeFile("tarvelo.ini", "[Export]\r\nVorschub=500\r\n");
+    writeFile("Platte.cnc", "N000 G91\r\nN001 G01  X3  Y4  Z0\r\n");
+    auto window = start(dir.filePath("Platte.cnc").toStdString());
+    QAction* exportItem = item(*window, "MenuExportieren");
+    ASSERT_EQ(exportItem->text(), "Exportieren...");
+
+    chooser.queueExport(dir.filePath("platte").toStdString()); // no extension: ".ngc" added
+    exportItem->trigger();
+    QFile written(dir.filePath("platte.ngc"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray text = written.readAll();
+    EXPECT_TRUE(text.startsWith("(Tarvelo G-Code-Export von Platte.cnc)\n")) << text.constData();
+    EXPECT_TRUE(text.contains("\nG1 X3 Y4 F500\n")) << text.constData();
+
+    chooser.queueExport(dir.filePath("kein/Ordner/x.ngc").toStdString());
+    prompter.messages.clear();
+    exportItem->trigger();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].caption, "Tarvelo!");
+    EXPECT_EQ(prompter.messages[0].text.rfind("Fehler beim Exportieren des Programms.\n", 0), 0u);
+}
+
 } // namespace
 } // namespace tarvelo::testing
