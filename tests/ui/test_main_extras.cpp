@@ -2,8 +2,11 @@
 #include "main_window_fixture.h"
 
 #include "core/recent_files.h"
+#include "ui/Kurzanleitung.h"
 
 #include <QAction>
+#include <QDir>
+#include <QTextBrowser>
 #include <QFile>
 #include <QListWidget>
 #include <QMenu>
@@ -101,6 +104,20 @@ TEST_F(MainWindowTest, ExportWritesTheScriptAsGcodeAndReportsAFailure)
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].caption, "Tarvelo!");
     EXPECT_EQ(prompter.messages[0].text.rfind("Fehler beim Exportieren des Programms.\n", 0), 0u);
+}
+
+TEST(HelpWindow, InstalledUnderAPrefixFindsThePagesInShare)
+{
+    QTemporaryDir prefix;
+    ASSERT_TRUE(QDir(prefix.path()).mkpath("bin"));
+    ASSERT_TRUE(QDir(prefix.path()).mkpath("share/tarvelo/Doc"));
+    QFile page(prefix.filePath("share/tarvelo/Doc/Index.htm"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><body><h1>Installiert</h1></body></html>");
+    page.close();
+    TFormAnleitung help;
+    help.openHelp(prefix.filePath("bin"));
+    EXPECT_EQ(help.browser()->source(), QUrl::fromLocalFile(prefix.filePath("share/tarvelo/Doc/Index.htm")));
 }
 
 } // namespace
