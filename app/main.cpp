@@ -10,7 +10,7 @@
 #include "ui/FileDialogs.h"
 #include "ui/MainState.h"
 #include "ui/MessageBoxPrompter.h"
-#include "ui/StartPort.h"
+#include "machine/start_port.h"
 #include "ui/ProgramWindows.h"
 #include "ui/Unit1.h"
 
@@ -120,7 +120,7 @@ int run(QApplication& app, const Options& options)
     QtFileChooser chooser;
     const std::string scriptFile =
         options.parameters.isEmpty() ? std::string() : fileNameBytes(options.parameters.front()).toStdString();
-    ProgramWindows windows(ProgramSeams{settings, *opened.port, prompter, chooser, iniPath, workDir, scriptFile});
+    ProgramWindows windows(ProgramSeams{settings, *opened.port, clock, prompter, chooser, iniPath, workDir, scriptFile});
     TForm1& window = windows.mainWindow();
     prompter.setParent(&window);
     chooser.setParent(&window);

@@ -2,8 +2,8 @@
 // Each sub-command gets its arguments after the sub-command's name and returns
 // the exit status. Errors go to stderr with a non-zero status.
 #include <exception>
+#include <iostream>
 #include <new>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,14 +15,17 @@ int runExpand(const Args& args);
 int runBuffer(const Args& args);
 int runRender(const Args& args);
 int runExport(const Args& args);
+int runRun(const Args& args);
+
+// "COMMAND: MESSAGE" on stderr; returns the exit status 1.
+inline int reportFailure(const char* command, const std::string& message)
+{
+    std::cerr << command << ": " << message << '\n';
+    return 1;
+}
 
 // The German text of an error that ends a command: its own message, or for an
 // exhausted memory (std::bad_alloc, whose what() is no sentence) the program's.
 std::string errorText(const std::exception& error);
-
-// The settings file a command reads: the one given with --ini (empty: the
-// usual search beside the program and in the configuration folder) into
-// iniPath. Returns the German reason when it is missing or unusable.
-std::optional<std::string> findSettingsFile(const std::string& explicitIni, std::string& iniPath);
 
 } // namespace tarvelo::cli

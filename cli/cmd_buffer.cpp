@@ -1,6 +1,7 @@
 // tarvelo-cli buffer FILE.cnc [--ini FILE]: for each line of the expanded list,
 // the move buffer the machine would run for it, its lines joined by blanks.
 #include "cli_commands.h"
+#include "cli_settings.h"
 
 #include "core/expansion.h"
 #include "core/job_preparation.h"
@@ -67,8 +68,7 @@ std::string joined(const std::vector<std::string>& buffer)
 
 int fail(const std::string& message)
 {
-    std::cerr << kName << ": " << message << '\n';
-    return 1;
+    return reportFailure(kName, message);
 }
 
 } // namespace
@@ -82,8 +82,11 @@ int runBuffer(const Args& args)
     }
 
     std::string iniPath;
-    if (const auto problem = findSettingsFile(options->iniPath, iniPath))
-        return fail(*problem);
+    try {
+        iniPath = settingsFileToRead(options->iniPath);
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
     std::error_code ec;
     const bool iniFound = fs::is_regular_file(iniPath, ec);
 

@@ -1,6 +1,7 @@
 // tarvelo-cli export FILE.cnc -o OUT.ngc [--ini FILE] [--feed F]: the script as
 // plain RS274 G-code for other controllers.
 #include "cli_commands.h"
+#include "cli_settings.h"
 
 #include "core/gcode_export.h"
 #include "core/script_file.h"
@@ -50,11 +51,7 @@ std::optional<ExportOptions> parseOptions(const Args& args)
     return options;
 }
 
-int fail(const std::string& message)
-{
-    std::cerr << "tarvelo-cli export: " << message << '\n';
-    return 1;
-}
+int fail(const std::string& message) { return reportFailure("tarvelo-cli export", message); }
 
 } // namespace
 
@@ -66,8 +63,11 @@ int runExport(const Args& args)
         return 2;
     }
     std::string iniPath;
-    if (const auto problem = findSettingsFile(options->iniPath, iniPath))
-        return fail(*problem);
+    try {
+        iniPath = settingsFileToRead(options->iniPath);
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
 
     GcodeExportOptions exportOptions;
     exportOptions.sourceName = fs::path(options->scriptPath).filename().string();

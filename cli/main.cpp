@@ -20,6 +20,10 @@ const char* const kUsage =
     "                                   die Vorschau als PNG; gibt XPos YPos ZPosmm aus\n"
     "  export FILE.cnc -o OUT.ngc [--ini FILE] [--feed F]\n"
     "                                   das Programm als G-Code (RS274) für andere Steuerungen\n"
+    "  run FILE.cnc [--ini FILE] [--trace] [--answer yes|no]\n"
+    "                                   der Fräsvorgang auf der simulierten Maschine\n"
+    "                                   in virtueller Zeit; gibt Maschinenzeit,\n"
+    "                                   Impulse und Tischposition aus\n"
     "\n"
     "  --help      diese Hilfe\n"
     "  --version   die Version\n";
@@ -46,6 +50,7 @@ int main(int argc, char* argv[])
     if (command == "buffer") return tarvelo::cli::runBuffer(args);
     if (command == "render") return tarvelo::cli::runRender(args);
     if (command == "export") return tarvelo::cli::runExport(args);
+    if (command == "run") return tarvelo::cli::runRun(args);
     std::cerr << "tarvelo-cli: unbekannter Befehl \"" << command << "\"\n" << kUsage;
     return 2;
 }

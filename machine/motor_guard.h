@@ -1,33 +1,43 @@
 #pragma once
-// Switches the motors off on every way out of a machine loop. Construct it right
-// after the write that starts a motor; the normal end calls stop(), and an
-// early return or an exception leaves it to the destructor.
+// Runs a motor and switches it off on every way out of a machine loop. The
+// guard makes the write that starts the motor itself, so nothing can come
+// between the start and the guard; the normal end calls stop(), an early
+// return or an exception leaves the stop write to the destructor.
+//
+//   MotorGuard motor(port, address, outputByte(direction, special), special);
+//   ... count pulses ...
+//   motor.stop();   // the data register holds the special bits only
 #include "machine/port.h"
 
 namespace tarvelo {
 
 class MotorGuard {
 public:
-    // stopValue is what the data register gets on the way out: 0, or the
-    // spindle and coolant bits that are to stay on.
-    MotorGuard(Port& port, int dataAddress, int stopValue = 0)
-        : port_(port), address_(dataAddress), stopValue_(stopValue) {}
+    // Writes startValue to the data register at dataAddress: the motor runs.
+    // stopValue is what the register gets on the way out: 0, or the spindle
+    // and coolant bits that are to stay on. When the start write throws, the
+    // guard tries the stop write once and lets the start's error through.
+    MotorGuard(Port& port, int dataAddress, int startValue, int stopValue)
+        : port_(port), address_(dataAddress), stopValue_(stopValue)
+    {
+        try {
+            port_.write(address_, startValue);
+        } catch (...) {
+            stopQuietly();
+            throw;
+        }
+    }
     MotorGuard(const MotorGuard&) = delete;
     MotorGuard& operator=(const MotorGuard&) = delete;
 
     ~MotorGuard()
     {
-        if (!armed_)
-            return;
-        try {
-            port_.write(address_, stopValue_);
-        } catch (...) {
-            // Nothing more can be done for the machine from a destructor; the
-            // error that brought us here is already on its way up.
-        }
+        if (armed_)
+            stopQuietly();
     }
 
     void setStopValue(int stopValue) { stopValue_ = stopValue; }
+    int stopValue() const { return stopValue_; }
 
     // Writes the stop value now; afterwards the destructor writes nothing.
     // A PortError from this write reaches the caller, and the destructor
@@ -41,6 +51,16 @@ public:
     bool armed() const { return armed_; }
 
 private:
+    void stopQuietly() noexcept
+    {
+        try {
+            port_.write(address_, stopValue_);
+        } catch (...) {
+            // Nothing more can be done for the machine from here; the error
+            // that brought us here is already on its way up.
+        }
+    }
+
     Port& port_;
     int address_;
     int stopValue_;

@@ -225,34 +225,20 @@ void drawArcQuarter(Canvas& canvas, int q, long long rp, long long aw, long long
 }
 
 // "G02" / "G03". The pen stands on the arc's start point; the centre is never
-// computed. A counter-clockwise arc mirrors its angles and then runs the same
-// test as a clockwise one, with the points of its own column.
+// computed.
 void drawArc(Canvas& canvas, const std::string& line, int zoom, bool clockwise, const Pen& pen,
              Readouts& readouts)
 {
     const double r = readDecimal(line, 'R');
-    long long aw = readArcAngle(line, 'A');
-    long long ew = readArcAngle(line, 'E');
+    const long long aw = readArcAngle(line, 'A');
+    const long long ew = readArcAngle(line, 'E');
     canvas.setPenWidth(pen.width);
-    if (!clockwise) {
-        aw = 360 - aw;
-        ew = 360 - ew;
-        if (ew == 0)
-            ew = 360;
-    }
     const long long rp = roundHalfEven(r * zoom);
-    if (rp < 1)
-        return;
-    // The pen wanders at most 3 * rp from where it stands; keep that a long long.
-    const long double reach = std::max(std::fabs(static_cast<long double>(readouts.xPos)),
-                                       std::fabs(static_cast<long double>(readouts.yPos))) +
-                              3.0L * rp;
-    if (reach >= static_cast<long double>(LLONG_MAX))
-        throw ConversionError(operandText(line, 'R'),
-                              "Der Radius „" + operandText(line, 'R') +
-                                  "“ ist zu groß für die Vorschau. Bitte einen kleineren Radius eingeben.");
-    for (int q = 0; q < 4; ++q)
-        drawArcQuarter(canvas, q, rp, aw, ew, clockwise, pen.width, readouts);
+    if (!drawArcSteps(canvas, rp, aw, ew, clockwise, pen.width, readouts)) {
+        const std::string radius = operandText(line, 'R');
+        throw ConversionError(radius, "Der Radius „" + radius +
+                                          "“ ist zu groß für die Vorschau. Bitte einen kleineren Radius eingeben.");
+    }
 }
 
 PassError conversionError(std::size_t index, const std::string& line, const ConversionError& e)
@@ -287,6 +273,30 @@ PassError expansionError(const std::string& badText, const char* what)
 }
 
 } // namespace
+
+// A counter-clockwise arc mirrors its angles and then runs the same test as a
+// clockwise one, with the points of its own column.
+bool drawArcSteps(Canvas& canvas, long long rp, long long aw, long long ew, bool clockwise,
+                  int penWidth, Readouts& readouts)
+{
+    if (!clockwise) {
+        aw = 360 - aw;
+        ew = 360 - ew;
+        if (ew == 0)
+            ew = 360;
+    }
+    if (rp < 1)
+        return true;
+    // The pen wanders at most 3 * rp from where it stands; keep that a long long.
+    const long double reach = std::max(std::fabs(static_cast<long double>(readouts.xPos)),
+                                       std::fabs(static_cast<long double>(readouts.yPos))) +
+                              3.0L * rp;
+    if (reach >= static_cast<long double>(LLONG_MAX))
+        return false;
+    for (int q = 0; q < 4; ++q)
+        drawArcQuarter(canvas, q, rp, aw, ew, clockwise, penWidth, readouts);
+    return true;
+}
 
 bool PreviewPass::ensureExpanded(const std::vector<std::string>& script,
                                  std::optional<PassError>& error)

@@ -74,6 +74,15 @@ long long zeroPixelY(const ViewState& view);
 // The pen width of cutting moves: zoom * Fraeser, or 3 without a tool.
 int cuttingPenWidth(const ViewState& view);
 
+// An arc of rp pixels radius (also its steps per quarter) from the pen, which
+// stands on the arc's point at the start angle aw; angles in whole degrees
+// clockwise from the top. Steps up to aw are only counted, the arc ends with the
+// last step not beyond ew; a counter-clockwise arc mirrors both angles (an end
+// at 0 or 360 is the top). Each drawn step moves the read-outs. Returns false,
+// drawing nothing, when the radius is too large to step.
+bool drawArcSteps(Canvas& canvas, long long rp, long long aw, long long ew, bool clockwise,
+                  int penWidth, Readouts& readouts);
+
 // The preview pass. Keeps the expanded list of the last script it saw, so the
 // single-line passes of a running job cost the same whatever the list's length;
 // the list is rebuilt whenever the script lines differ.

@@ -1,6 +1,7 @@
 #include "ui/ProgramWindows.h"
 
 #include "core/gcode_export.h"
+#include "ui/CommandWindows.h"
 #include "ui/Kurzanleitung.h"
 #include "ui/PreviewPanel.h"
 #include "ui/RecentFilesMenu.h"
@@ -41,7 +42,7 @@ ProgramWindows::ProgramWindows(ProgramSeams seams)
     // The main window, and the script named on the command line (no renumbering,
     // no check; a file that cannot be read is reported and leaves no current file).
     form1_ = std::make_unique<TForm1>(MainWindowParts{editor_, files_, openers_, actions_, seams_.settings,
-                                                      seams_.port, seams_.prompter, seams_.iniPath, seams_.workDir});
+                                                      seams_.port, seams_.clock, seams_.prompter, seams_.iniPath, seams_.workDir});
     if (!seams_.scriptFile.empty())
         files_.loadFile(seams_.scriptFile);
 
@@ -49,6 +50,7 @@ ProgramWindows::ProgramWindows(ProgramSeams seams)
     // settings window, the line, arc, positioning and Z infeed dialogs, the
     // workpiece and motor-test windows, the pause and remark dialogs, About,
     // help, the loop dialog, the manual window, the text dialog and the toolbar.
+    dialogs_ = std::make_unique<ProgramCommandWindows>(*this);
     ueber_ = new TFormUeber(form1_.get());
     anleitung_ = new TFormAnleitung(form1_.get());
     toolbar_ = new TFormToolbar(actions_, form1_.get());

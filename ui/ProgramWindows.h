@@ -14,9 +14,11 @@
 
 namespace tarvelo {
 
+class Clock;
 class MachineSettings;
 class Port;
 class PreviewPanel;
+class ProgramCommandWindows;
 class Prompter;
 class TForm1;
 class TFormAnleitung;
@@ -27,6 +29,7 @@ class RecentFilesMenu;
 struct ProgramSeams {
     MachineSettings& settings; // shared with the settings window, edited live
     Port& port;                // the machine
+    Clock& clock;              // time of the machine loops: the real clock, or a virtual one
     Prompter& prompter;        // every message box
     FileChooser& chooser;      // the open and save dialogs
     std::string iniPath;       // the settings file
@@ -65,6 +68,7 @@ private:
     CommandActions actions_;
     RecentFiles recent_;
     std::unique_ptr<TForm1> form1_;
+    std::unique_ptr<ProgramCommandWindows> dialogs_; // the command, workpiece and zero point windows
     TFormUeber* ueber_ = nullptr;
     TFormAnleitung* anleitung_ = nullptr;
     TFormToolbar* toolbar_ = nullptr;

@@ -7,9 +7,11 @@
 #include "core/script_editor.h"
 #include "core/script_line.h"
 #include "core/numbers.h"
+#include "machine/outputs.h"
 #include "machine/port.h"
 #include "preview/view_rules.h"
 #include "ui/CommandButtons.h"
+#include "ui/JobControls.h"
 #include "ui/Kurzanleitung.h"
 #include "ui/MainInstance.h"
 #include "ui/PreviewImage.h"
@@ -32,6 +34,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <utility>
 
 namespace tarvelo {
 namespace {
@@ -87,6 +90,7 @@ void TForm1::attachWindows(TFormToolbar* toolbar, TFormAnleitung* help, TFormUeb
     connect(toolbar_, &TFormToolbar::zoomMoved, TrackBarZoom_, &QSlider::setValue);
     connect(toolbar_, &TFormToolbar::closedByUser, this, &TForm1::toolbarClosedByUser);
     toolbar_->setZoom(TrackBarZoom_->value());
+    job_->setLockedControls({Datei_, Werkzeug_, Extras_, Hilfe_}, {TrackBarZoom_, toolbar_->zoomBar()});
 }
 
 // "Tarvelo 2.4b", and the current file's name after it when there is one.
@@ -106,6 +110,14 @@ void TForm1::makeControls()
     setCentralWidget(area_);
 
     panel_ = new PreviewPanel(parts_.editor, state_, parts_.prompter, area_);
+    job_ = new JobControls(JobControlsParts{state_, parts_.editor, *panel_, parts_.actions, parts_.port, parts_.clock,
+                                            parts_.settings, parts_.prompter},
+                           this);
+    connect(job_, &JobControls::jobEnded, this, [this] {
+        const QStringList waiting = std::exchange(waitingHandOvers_, {});
+        for (const QString& fileName : waiting)
+            receiveHandOver(fileName);
+    });
     ListBox1_ = new ScriptList(parts_.editor, area_);
     connect(ListBox1_, &ScriptList::editRequested, this, [this] { parts_.openers.openForEdit(); });
 
@@ -248,6 +260,10 @@ QAction* TForm1::menuItem(const QString& name) const { return menuBar()->findChi
 
 void TForm1::receiveHandOver(const QString& fileName)
 {
+    if (job_->running()) {
+        waitingHandOvers_ << fileName;
+        return;
+    }
     const QString name = fileName.trimmed();
     std::string failure;
     if (!name.isEmpty() && !parts_.files.loadFile(fileNameBytes(name).toStdString(), &failure)) {
@@ -346,7 +362,7 @@ void TForm1::switchOutputsOff()
                                            "(z. B. 888).");
     } else {
         try {
-            parts_.port.write(static_cast<int>(value), 0);
+            tarvelo::switchOutputsOff(parts_.port, parts_.settings);
         } catch (const std::exception& error) {
             parts_.prompter.warn(kCaption, std::string("Die Ausgänge der Maschine konnten nicht "
                                                        "abgeschaltet werden:\n") +
@@ -437,6 +453,13 @@ void TForm1::toolbarClosedByUser()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    // During a job: the job ends by the abort path, every output is switched
+    // off, then the window closes as usual.
+    if (job_->running()) {
+        job_->stopForClose([this] { close(); });
+        event->ignore();
+        return;
+    }
     // A save that did not happen (refused, or its file dialog cancelled) keeps
     // the window open instead of throwing the changes away.
     const bool closing = parts_.files.mayClose();

@@ -7,6 +7,7 @@
 #include "ui/MainState.h"
 
 #include <QMainWindow>
+#include <QStringList>
 
 #include <string>
 
@@ -19,8 +20,10 @@ class QToolButton;
 
 namespace tarvelo {
 
+class Clock;
 class CommandActions;
 class CommandOpeners;
+class JobControls;
 class FileCommands;
 class MachineSettings;
 class Port;
@@ -41,6 +44,7 @@ struct MainWindowParts {
     CommandActions& actions;  // one action per command button
     MachineSettings& settings; // shared with the settings window, edited live
     Port& port;               // the machine
+    Clock& clock;             // time of the machine loops
     Prompter& prompter;       // every message box
     std::string iniPath;      // the settings file
     std::string workDir;      // folder of the executable
@@ -61,6 +65,8 @@ public:
     ScriptEditor& editor() { return parts_.editor; }
     FileCommands& files() { return parts_.files; }
     PreviewPanel* panel() const { return panel_; }
+    // The job buttons and the machine context of the program's windows.
+    JobControls& job() const { return *job_; }
     ScriptList* ListBox1() const { return ListBox1_; }
     QSlider* TrackBarZoom() const { return TrackBarZoom_; }
     QToolButton* commandButton(const QString& name) const;
@@ -77,7 +83,8 @@ public:
     // A second start handed over its parameters: load the file if one is named,
     // then bring this window to the front. A file that cannot be read is
     // reported once the handler has returned, so the second start is answered
-    // without waiting for the user.
+    // without waiting for the user. During a job the hand-over waits until
+    // the job has ended.
     void receiveHandOver(const QString& fileName);
 
 protected:
@@ -112,6 +119,8 @@ private:
 
     QWidget* area_ = nullptr;
     PreviewPanel* panel_ = nullptr;
+    JobControls* job_ = nullptr;
+    QStringList waitingHandOvers_; // arrived during a job
     ScriptList* ListBox1_ = nullptr;
     QSlider* TrackBarZoom_ = nullptr;
     QLabel* machineLabel_ = nullptr;

@@ -272,15 +272,13 @@ TEST_F(SimulatedMachineTest, MotorGuardStopsOnEveryWayOut)
     m.setTraceEnabled(true);
     EXPECT_THROW(
         {
-            m.write(kData, kXLi | 64);
-            MotorGuard guard(m, kData, 64);
+            MotorGuard guard(m, kData, kXLi | 64, 64);
             throw std::runtime_error("abgebrochen");
         },
         std::runtime_error);
     EXPECT_EQ(m.outputByte(), 64);
     {
-        m.write(kData, kXLi);
-        MotorGuard guard(m, kData);
+        MotorGuard guard(m, kData, kXLi, 0);
         guard.stop();
         EXPECT_FALSE(guard.armed());
     }

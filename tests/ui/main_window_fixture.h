@@ -3,6 +3,7 @@
 // a port that records every write, the scripted prompter and file chooser, and
 // a count of the preview's drawing steps.
 #include "core/machine_settings.h"
+#include "machine/clock.h"
 #include "machine/port.h"
 #include "scripted_file_chooser.h"
 #include "scripted_prompter.h"
@@ -84,7 +85,7 @@ protected:
 
     Window make(const std::string& scriptFile = {}, std::string ini = {})
     {
-        return Window(ProgramSeams{settings, port, prompter, chooser, ini.empty() ? iniPath() : std::move(ini),
+        return Window(ProgramSeams{settings, port, clock, prompter, chooser, ini.empty() ? iniPath() : std::move(ini),
                                    dir.path().toStdString(), scriptFile});
     }
     // Made and shown: the start-up has run.
@@ -98,6 +99,7 @@ protected:
 
     QTemporaryDir dir;
     MachineSettings settings;
+    VirtualClock clock;
     RecordingPort port;
     ScriptedPrompter prompter;
     ScriptedFileChooser chooser;

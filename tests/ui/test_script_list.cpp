@@ -116,8 +116,7 @@ TEST_F(ScriptListTest, ButtonsAndDoubleClickGoThroughTheOpeners)
     writeFile("vier.cnc", kFour);
     auto window = start(dir.filePath("vier.cnc").toStdString());
     QToolButton* zButton = window->commandButton("ColorButton3");
-    EXPECT_FALSE(zButton->isEnabled()) << "no dialog yet: the button cannot be clicked";
-
+    // The program's Z infeed window is plugged in; a test opener takes its place.
     std::vector<OpenRequest> requests;
     window.windows().setOpener(CommandDialog::ZVorschub, [&](const OpenRequest& request) {
         requests.push_back(request);
@@ -172,7 +171,7 @@ TEST_F(ScriptListTest, FileButtonsAndTitle)
     EXPECT_EQ(window->windowTitle(), "Tarvelo 2.4b - neu.cnc");
 
     // Features of later windows are not clickable yet.
-    for (const char* later : {"FraesBtn", "ColorButton16", "ColorButton17", "ColorButton10", "ColorButton6"})
+    for (const char* later : {"ColorButton10", "ColorButton6"})
         EXPECT_FALSE(window->commandButton(later)->isEnabled()) << later;
     EXPECT_FALSE(window->menuItem("MenuEinstellungen")->isEnabled());
 }

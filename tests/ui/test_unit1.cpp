@@ -6,7 +6,7 @@
 #include "core/file_commands.h"
 #include "ui/Kurzanleitung.h"
 #include "ui/PreviewImage.h"
-#include "ui/StartPort.h"
+#include "machine/start_port.h"
 #include "ui/Toolbar.h"
 #include "ui/Ueber.h"
 

@@ -1,4 +1,4 @@
-#include "ui/StartPort.h"
+#include "machine/start_port.h"
 
 #include "core/ini_file.h"
 

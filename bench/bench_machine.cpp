@@ -1,0 +1,158 @@
+// Machine loops: the 1 ms polling of an axis move on the real clock, and a job
+// of about 1000 lines on the simulated machine in virtual time.
+//
+// PollingLoop: a move whose sensor never pulses, SignalPause 5000, so the
+// loop polls for 5 s and ends by the pause time-out. Counters: the period
+// between two status reads (median, 99th percentile and mean, microseconds) and the
+// CPU time the thread used in per cent of the wall time.
+// VirtualJob: machine time divided by wall time.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "core/machine_settings.h"
+#include "core/prompter.h"
+#include "machine/axis_move.h"
+#include "machine/clock.h"
+#include "machine/display_sink.h"
+#include "machine/event_pump.h"
+#include "machine/job.h"
+#include "core/expansion.h"
+#include "machine/simulated_machine.h"
+
+namespace tarvelo::bench {
+namespace {
+
+class SilentPrompter final : public Prompter {
+public:
+    PromptAnswer ask(const std::string&, const std::string&, PromptIcon, PromptButtons) override
+    {
+        return PromptAnswer::Yes;
+    }
+};
+
+// A port that never shows a pulse and keeps the time of every status read.
+class IdlePort final : public Port {
+public:
+    explicit IdlePort(const Clock& clock) : clock_(clock) { reads.reserve(8000); }
+    void write(int, int) override {}
+    int read(int) override
+    {
+        reads.push_back(clock_.nowUs());
+        return 120;
+    }
+    std::string describe() const override { return "leer"; }
+    std::vector<std::int64_t> reads;
+
+private:
+    const Clock& clock_;
+};
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+void PollingLoop(benchmark::State& state)
+{
+    MachineSettings settings;
+    settings.setText(Setting::SignalPause, "5000");
+    RealClock clock;
+    IdlePort port(clock);
+    FunctionEventPump events;
+    SilentPrompter prompter;
+    TextDisplaySink display;
+    MachineContext machine{port, clock, events, settings, prompter, display};
+    double median = 0, p99 = 0, mean = 0, cpuPercent = 0;
+    for (auto _ : state) {
+        port.reads.clear();
+        JobState job;
+        job.SollWert = 10;
+        const double cpuStart = threadCpuSeconds();
+        const std::int64_t wallStart = clock.nowUs();
+        runAxisMove(machine, job, AxisMove::XLi);
+        const double wall = double(clock.nowUs() - wallStart) / 1e6;
+        cpuPercent = 100.0 * (threadCpuSeconds() - cpuStart) / wall;
+
+        // The first read is the one before the motor starts.
+        std::vector<std::int64_t> periods;
+        for (std::size_t i = 2; i < port.reads.size(); ++i)
+            periods.push_back(port.reads[i] - port.reads[i - 1]);
+        mean = double(port.reads.back() - port.reads[1]) / double(periods.size());
+        std::sort(periods.begin(), periods.end());
+        median = double(periods[periods.size() / 2]);
+        p99 = double(periods[periods.size() * 99 / 100]);
+    }
+    state.counters["median_us"] = median;
+    state.counters["p99_us"] = p99;
+    state.counters["mean_us"] = mean;
+    state.counters["cpu_percent"] = cpuPercent;
+}
+BENCHMARK(PollingLoop)->Iterations(1)->Unit(benchmark::kSecond);
+
+std::vector<std::string> thousandLineScript()
+{
+    std::vector<std::string> script{"N000 G91"};
+    const char* lines[] = {"G01  X1  Y0  Z0", "G01  X0  Y0,5  Z0", "G01  X-0,75  Y-0,25  Z0",
+                           "G01  X0  Y0  Z-0,5", "G04 H4", "G01  X0  Y0  Z0,5"};
+    for (int n = 1; n < 1000; ++n) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%03d", n);
+        script.push_back(std::string("N") + number + " " + lines[n % 6]);
+    }
+    return script;
+}
+
+class ListView final : public JobView {
+public:
+    explicit ListView(std::vector<std::string> list) : list_(std::move(list)) {}
+    void setControlsEnabled(bool) override {}
+    void setAbortEnabled(bool) override {}
+    void setJobDisplaysVisible(bool) override {}
+    void expandLoops() override {}
+    void redraw() override {}
+    void drawZeroPoint() override {}
+    const std::vector<std::string>& expandedList() const override { return list_; }
+
+private:
+    std::vector<std::string> list_;
+};
+
+void VirtualJob(benchmark::State& state)
+{
+    MachineSettings settings;
+    for (Setting travel : {Setting::XTakt, Setting::YTakt, Setting::ZTakt})
+        settings.setText(travel, "0,25");
+    settings.setText(Setting::XRe, "128");
+    ListView view(buildExpandedList(thousandLineScript()));
+    std::int64_t machineUs = 0;
+    for (auto _ : state) {
+        VirtualClock clock;
+        SimulatedMachine simulator(settings, clock);
+        FunctionEventPump events;
+        SilentPrompter prompter;
+        TextDisplaySink display;
+        MachineContext machine{simulator, clock, events, settings, prompter, display};
+        JobState job;
+        std::vector<std::string> buffer;
+        if (FraesBtnClick(machine, job, view, buffer) != JobEnd::Completed)
+            state.SkipWithError("the job did not complete");
+        machineUs += clock.nowUs();
+    }
+    // Machine seconds per wall second.
+    state.counters["machine_per_wall"] =
+        benchmark::Counter(double(machineUs) / 1e6, benchmark::Counter::kIsRate);
+    state.counters["lines"] = double(view.expandedList().size());
+}
+BENCHMARK(VirtualJob)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+} // namespace tarvelo::bench
+
+BENCHMARK_MAIN();

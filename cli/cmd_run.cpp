@@ -1,0 +1,195 @@
+// tarvelo-cli run FILE.cnc [--ini FILE] [--trace] [--answer yes|no]: the job on
+// the simulated machine in virtual time, through the same job code as the
+// window. Messages go to stderr as "CAPTION: TEXT", questions get --answer.
+#include "cli_commands.h"
+#include "cli_settings.h"
+
+#include "core/expansion.h"
+#include "core/ini_file.h"
+#include "core/machine_settings.h"
+#include "core/prompter.h"
+#include "core/script_file.h"
+#include "machine/clock.h"
+#include "machine/display_sink.h"
+#include "machine/event_pump.h"
+#include "machine/job.h"
+#include "machine/machine_context.h"
+#include "machine/simulated_machine.h"
+
+#include <cmath>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvelo::cli {
+
+namespace {
+
+const char* const kName = "tarvelo-cli run";
+const char* const kRunUsage = "Aufruf: tarvelo-cli run FILE.cnc [--ini FILE] [--trace] [--answer yes|no]\n";
+
+struct RunOptions {
+    std::string scriptPath;
+    std::string iniPath; // empty: the usual settings file
+    bool trace = false;
+    bool answerYes = true;
+};
+
+std::optional<RunOptions> parseOptions(const Args& args)
+{
+    RunOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--ini" || arg == "--answer") {
+            if (i + 1 >= args.size() || args[i + 1].empty())
+                return std::nullopt;
+            const std::string& value = args[++i];
+            if (arg == "--ini")
+                options.iniPath = value;
+            else if (value == "yes" || value == "no")
+                options.answerYes = value == "yes";
+            else
+                return std::nullopt;
+        } else if (arg == "--trace") {
+            options.trace = true;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return std::nullopt;
+        } else if (options.scriptPath.empty()) {
+            options.scriptPath = arg;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (options.scriptPath.empty())
+        return std::nullopt;
+    return options;
+}
+
+// Every write goes to the simulated machine and, with --trace, to stdout as it
+// happens: virtual milliseconds since the start, a blank, the byte.
+class TracingPort final : public Port {
+public:
+    TracingPort(Port& inner, const Clock& clock, bool print) : inner_(inner), clock_(clock), print_(print) {}
+    void write(int address, int value) override
+    {
+        inner_.write(address, value);
+        if (print_)
+            std::cout << clock_.nowUs() / 1000 << ' ' << (value & 0xFF) << '\n';
+    }
+    int read(int address) override { return inner_.read(address); }
+    std::string describe() const override { return inner_.describe(); }
+    bool isSimulated() const override { return inner_.isSimulated(); }
+
+private:
+    Port& inner_;
+    const Clock& clock_;
+    bool print_;
+};
+
+class StderrPrompter final : public Prompter {
+public:
+    explicit StderrPrompter(bool answerYes) : answerYes_(answerYes) {}
+    PromptAnswer ask(const std::string& caption, const std::string& text, PromptIcon,
+                     PromptButtons buttons) override
+    {
+        std::cerr << caption << ": " << text << '\n';
+        switch (buttons) {
+        case PromptButtons::Ok: return PromptAnswer::Ok;
+        case PromptButtons::OkCancel: return answerYes_ ? PromptAnswer::Ok : PromptAnswer::Cancel;
+        default: return answerYes_ ? PromptAnswer::Yes : PromptAnswer::No;
+        }
+    }
+
+private:
+    bool answerYes_;
+};
+
+// The window's part of a job without a window: the expanded list, nothing drawn.
+class HeadlessJobView final : public JobView {
+public:
+    explicit HeadlessJobView(std::vector<std::string> script) : script_(std::move(script)) {}
+    void setControlsEnabled(bool) override {}
+    void setAbortEnabled(bool) override {}
+    void setJobDisplaysVisible(bool) override {}
+    void expandLoops() override { list_ = tarvelo::expandLoops(script_); }
+    void redraw() override
+    {
+        // The list changes only when the script does, which it cannot here.
+        if (!built_) {
+            list_ = buildExpandedList(script_);
+            built_ = true;
+        }
+    }
+    void drawZeroPoint() override {}
+    const std::vector<std::string>& expandedList() const override { return list_; }
+
+private:
+    std::vector<std::string> script_;
+    std::vector<std::string> list_;
+    bool built_ = false;
+};
+
+int fail(const std::string& message)
+{
+    return reportFailure(kName, message);
+}
+
+} // namespace
+
+int runRun(const Args& args)
+{
+    const auto options = parseOptions(args);
+    if (!options) {
+        std::cerr << kRunUsage;
+        return 2;
+    }
+
+    MachineSettings settings;
+    SimulatorParameters simulation;
+    std::vector<std::string> script;
+    try {
+        const std::string iniPath = settingsFileToRead(options->iniPath);
+        loadAllSettings(iniPath, settings);
+        std::vector<std::string> problems;
+        simulation = loadSimulatorParameters(IniFile(iniPath), &problems);
+        for (const auto& problem : problems)
+            std::cerr << kName << ": " << problem << '\n';
+        script = readScriptFile(options->scriptPath).lines;
+    } catch (const std::exception& e) {
+        return fail(errorText(e));
+    }
+
+    VirtualClock clock;
+    SimulatedMachine simulator(settings, clock, simulation);
+    TracingPort port(simulator, clock, options->trace);
+    FunctionEventPump events;
+    StderrPrompter prompter(options->answerYes);
+    TextDisplaySink display;
+    MachineContext machine{port, clock, events, settings, prompter, display};
+    JobState state;
+    HeadlessJobView view(std::move(script));
+    std::vector<std::string> buffer;
+
+    double startTable[3];
+    for (Axis axis : kAllAxes)
+        startTable[axisIndex(axis)] = simulator.tablePosition(axis);
+
+    const JobEnd end = FraesBtnClick(machine, state, view, buffer);
+    simulator.update();
+
+    std::cout << "Maschinenzeit: " << clock.nowUs() / 1000 << " ms\n";
+    std::cout << "Impulse: X=" << simulator.sensorPulses(Axis::X) << " Y=" << simulator.sensorPulses(Axis::Y)
+              << " Z=" << simulator.sensorPulses(Axis::Z) << '\n';
+    std::cout << "Tischposition:";
+    for (Axis axis : kAllAxes)
+        std::cout << ' ' << axisLetter(axis) << '='
+                  << std::llround(simulator.tablePosition(axis) - startTable[axisIndex(axis)]);
+    std::cout << '\n';
+    std::cout.flush();
+    if (!std::cout)
+        return fail("Die Ausgabe konnte nicht geschrieben werden.");
+    return end == JobEnd::Completed ? 0 : 1;
+}
+
+} // namespace tarvelo::cli

@@ -1,0 +1,209 @@
+#include "machine/axis_move.h"
+
+#include <array>
+#include <limits>
+
+#include "machine/clock.h"
+#include "machine/motor_guard.h"
+#include "machine/outputs.h"
+
+namespace tarvelo {
+
+const char* const kSignalTimeoutMessage =
+    "Sensorsignal liegt zu lange an! Aus Sicherheitsgründen wird der Fräsvorgang abgebrochen.\n\r"
+    "Eventuell Maximale Sensorpause erhöhen, oder Fehler in der Steuerung!";
+const char* const kPauseTimeoutMessage =
+    "Pause zwischen Sensorsignal zu lange! Aus Sicherheitsgründen wird der Fräsvorgang abgebrochen.\n\r"
+    "Eventuell Maximale Sensorpause erhöhen, oder Fehler in der Steuerung!";
+const char* const kUserAbortMessage = "Benutzerabbruch!";
+const char* const kRecentringQuestion =
+    "Mindestens ein Sensor liefert ein Signal, soll dies jetzt automatisch korrigiert werden?";
+const char* const kRecentringFailedMessage =
+    "Autojustierung ist Fehlgeschlagen, bitte Wert für \"Sensor Neutral\" überprüfen!";
+const char* const kRecentringFoundMessage = "Neutralposition erfolgreich gefunden.";
+const char* const kRecentringGoOnQuestion =
+    "Justierung war erfolgreich\n\r\n\rSoll der Fräsvorgang jetzt gestartet werden?";
+
+namespace {
+
+// Positive X and Y travel of the script moves the table with XLi and YZurueck;
+// positive Z lifts the tool with ZAuf.
+const std::array<AxisMoveRow, 6> kMoves{{
+    {AxisMove::XRe, "ButtonXReClick", "X-", Axis::X, Setting::XRe, Setting::XSens, Setting::XSpiel,
+     "links", "rechts", "-", Display::XWertSoll, Display::XWertIst, &JobState::XWar},
+    {AxisMove::XLi, "ButtonXLiClick", "X", Axis::X, Setting::XLi, Setting::XSens, Setting::XSpiel,
+     "rechts", "links", "", Display::XWertSoll, Display::XWertIst, &JobState::XWar},
+    {AxisMove::YVor, "ButtonYvorClick", "Y-", Axis::Y, Setting::YVor, Setting::YSens, Setting::YSpiel,
+     "zurueck", "vor", "-", Display::YWertSoll, Display::YWertIst, &JobState::YWar},
+    {AxisMove::YZurueck, "ButtonYzurueckClick", "Y", Axis::Y, Setting::YZurueck, Setting::YSens,
+     Setting::YSpiel, "vor", "zurueck", "", Display::YWertSoll, Display::YWertIst, &JobState::YWar},
+    {AxisMove::ZAuf, "ButtonZaufClick", "Z", Axis::Z, Setting::ZAuf, Setting::ZSens, Setting::ZSpiel,
+     "ab", "auf", "", Display::ZWertSoll, Display::ZWertIst, &JobState::ZWar},
+    {AxisMove::ZAb, "ButtonZabClick", "Z-", Axis::Z, Setting::ZAb, Setting::ZSens, Setting::ZSpiel,
+     "auf", "ab", "-", Display::ZWertSoll, Display::ZWertIst, &JobState::ZWar},
+}};
+
+int addClamped(int a, int b)
+{
+    const long long sum = static_cast<long long>(a) + b;
+    if (sum > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    if (sum < std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(sum);
+}
+
+// One nudge: the direction value alone for 20 ms, then 0.
+void nudge(MachineContext& machine, int address, int value)
+{
+    MotorGuard motor(machine.port, address, outputByte(value, 0), 0);
+    machine.clock.sleepMs(20);
+    motor.stop();
+}
+
+} // namespace
+
+const AxisMoveRow& axisMoveRow(AxisMove move)
+{
+    return kMoves[static_cast<std::size_t>(move)];
+}
+
+MoveEnd runAxisMove(MachineContext& machine, JobState& state, AxisMove move)
+{
+    const AxisMoveRow& row = axisMoveRow(move);
+    if (state.SollWert == 0)
+        return MoveEnd::NothingToDo;
+
+    const MachineSettings& settings = machine.settings;
+    const int special = specialValue(settings, state);
+    const int direction = settingValue(settings, row.direction);
+    const int backlash = settingValue(settings, row.backlash);
+    const int sensor = settingValue(settings, row.sensor);
+    const int address = dataAddress(settings);
+    const int sensorNull = settingValue(settings, Setting::SensorNull);
+    const int limit = settingValue(settings, Setting::SignalPause);
+
+    std::string& lastDirection = state.*row.lastDirection;
+    if (lastDirection == row.oppositeWord) {
+        machine.clock.sleepMs(100);
+        state.SollWert = addClamped(state.SollWert, backlash);
+    }
+    machine.display.show(row.target, row.prefix + std::to_string(state.SollWert));
+
+    Port& port = machine.port;
+    if (readStatus(port, address) != sensorNull)
+        SensorAutoJustierungClick(machine, state, RecentringSender::Other);
+    if (state.Abbruch) {
+        state.Abbruch = false;
+        return MoveEnd::Skipped;
+    }
+
+    MotorGuard motor(port, address, outputByte(direction, special), special);
+    long long pulses = 0; // j
+    int idle = 0;         // i: cycles without a pulse
+    int held = 0;         // k: cycles the sensor stays actuated
+    PollingCadence cycle(machine.clock);
+    cycle.start();
+
+    const auto timeOut = [&](MoveEnd end) {
+        state.Abbruch = true;
+        state.FraesAbbruch = true;
+        motor.stop();
+        machine.prompter.warn(kMoveCaption,
+                              end == MoveEnd::SignalTimeout ? kSignalTimeoutMessage : kPauseTimeoutMessage);
+        state.Aktiv = false;
+        return end;
+    };
+
+    for (;;) {
+        if (readStatus(port, address) == sensor) {
+            ++pulses;
+            machine.display.show(row.count, row.prefix + std::to_string(pulses));
+            machine.events.processEvents();
+            do {
+                idle = 0;
+                cycle.wait();
+                if (++held > limit)
+                    return timeOut(MoveEnd::SignalTimeout);
+            } while (readStatus(port, address) != sensorNull);
+        }
+        held = 0;
+        cycle.wait();
+        if (++idle > limit)
+            return timeOut(MoveEnd::PauseTimeout);
+        if (state.FraesAbbruch) {
+            motor.stop();
+            machine.prompter.warn(kMoveCaption, kUserAbortMessage);
+            state.Aktiv = false;
+            return MoveEnd::UserAbort;
+        }
+        if (pulses == state.SollWert)
+            break;
+    }
+
+    motor.stop();
+    machine.display.show(row.target, "0");
+    machine.display.show(row.count, "0");
+    lastDirection = row.word;
+    return MoveEnd::Completed;
+}
+
+RecentringEnd SensorAutoJustierungClick(MachineContext& machine, JobState& state, RecentringSender sender)
+{
+    const MachineSettings& settings = machine.settings;
+    const int address = dataAddress(settings);
+    const int sensorNull = settingValue(settings, Setting::SensorNull);
+    struct Nudge {
+        int sensor;
+        int value;
+    };
+    const std::array<Nudge, 3> axes{{
+        {settingValue(settings, Setting::XSens), settingValue(settings, Setting::XRe)},
+        {settingValue(settings, Setting::YSens), settingValue(settings, Setting::YVor)},
+        {settingValue(settings, Setting::ZSens), settingValue(settings, Setting::ZAuf)},
+    }};
+
+    if (sender != RecentringSender::SettingsWindow &&
+        machine.prompter.ask(kMoveCaption, kRecentringQuestion, PromptIcon::Warning, PromptButtons::YesNo) ==
+            PromptAnswer::No) {
+        state.Abbruch = true;
+        return RecentringEnd::Declined;
+    }
+
+    Port& port = machine.port;
+    for (int pass = 1;; ++pass) {
+        bool nudged = false;
+        for (const Nudge& axis : axes) {
+            if (readStatus(port, address) == axis.sensor) {
+                nudge(machine, address, axis.value);
+                nudged = true;
+            }
+        }
+        if (!nudged) {
+            for (const Nudge& axis : axes) {
+                nudge(machine, address, axis.value);
+                machine.clock.sleepMs(250);
+            }
+        }
+        if (pass == 10) {
+            machine.prompter.warn(kMoveCaption, kRecentringFailedMessage);
+            state.Abbruch = true;
+            return RecentringEnd::Failed;
+        }
+        if (readStatus(port, address) == sensorNull)
+            break;
+    }
+
+    if (sender != RecentringSender::Other) {
+        machine.prompter.warn(kMoveCaption, kRecentringFoundMessage);
+        return RecentringEnd::Succeeded;
+    }
+    if (machine.prompter.ask(kMoveCaption, kRecentringGoOnQuestion, PromptIcon::Question,
+                             PromptButtons::YesNo) == PromptAnswer::No) {
+        state.Abbruch = true;
+        return RecentringEnd::Stopped;
+    }
+    return RecentringEnd::Succeeded;
+}
+
+} // namespace tarvelo

@@ -1,0 +1,36 @@
+#pragma once
+// Lets the user interface handle what is pending while a machine loop runs on
+// its thread: the abort button, a key release, a second click on the start
+// button. The program passes Qt's event processing; tests pass a lambda that
+// presses abort or releases a key at a chosen moment.
+#include <functional>
+#include <utility>
+
+namespace tarvelo {
+
+class EventPump {
+public:
+    virtual ~EventPump() = default;
+    // Handles the pending events once and returns. May run any handler of the
+    // windows, so a loop re-reads every flag it polls after this call.
+    virtual void processEvents() = 0;
+};
+
+// An event pump made of a function (a lambda in a test, Qt's processEvents in
+// the program). An empty function processes nothing.
+class FunctionEventPump final : public EventPump {
+public:
+    FunctionEventPump() = default;
+    explicit FunctionEventPump(std::function<void()> process) : process_(std::move(process)) {}
+    void set(std::function<void()> process) { process_ = std::move(process); }
+    void processEvents() override
+    {
+        if (process_)
+            process_();
+    }
+
+private:
+    std::function<void()> process_;
+};
+
+} // namespace tarvelo

@@ -1,0 +1,82 @@
+#pragma once
+// Running a script on the machine: the start button (FraesBtnClick), the
+// execution of one move buffer (FraesenClick) and the abort button
+// (ButtonAbbruchClick).
+//
+// The job works through the expanded list line by line: each line becomes its
+// move buffer (core/job_preparation), the buffer is executed at once, the data
+// register is written 0 after the line, the window draws the line over the
+// yellow path and pending events are processed, where the abort button takes
+// effect. Spindle and coolant follow the "M03"/"M05"/"M07"/"M09" buffer lines;
+// their value is written before every buffer line.
+//
+// Ways out, each leaving the data register at 0 (or trying to), the window
+// idle and Aktiv clear:
+//   normal end   every line run, or the list got shorter than at the start
+//   abort path   FraesAbbruch seen after a line (abort button, time-out)
+//   error        a conversion, preparation, expansion or port error: after a
+//                last attempt to write 0 the message names the line, then the
+//                abort path.
+// Before anything runs, the integer settings are checked; a text that is no
+// whole number is reported by the setting's name and the job does not start.
+#include <string>
+#include <vector>
+
+#include "machine/axis_move.h"
+#include "machine/job_state.h"
+#include "machine/machine_context.h"
+
+namespace tarvelo {
+
+// What the job needs from the window. The window only shows what the job
+// reports and forwards its buttons; the cli implements this without drawing.
+class JobView {
+public:
+    virtual ~JobView() = default;
+    // The menus "Datei", "Werkzeug", "Extras", "Hilfe", the zoom bar and both
+    // scroll bars of the preview.
+    virtual void setControlsEnabled(bool enabled) = 0;
+    // ButtonAbbruch and the stop button of the floating toolbar.
+    virtual void setAbortEnabled(bool enabled) = 0;
+    // The eight job displays and the labels " X", "Y", "Z", "P".
+    virtual void setJobDisplaysVisible(bool visible) = 0;
+    // Unrolls the loops of the script into the expanded list. May throw
+    // ExpansionError or ConversionError.
+    virtual void expandLoops() = 0;
+    // The preview pass: rebuilds the expanded list from the script (loops and
+    // texts) and draws it; the whole path in yellow while Einfaerben is set,
+    // only line Zeile while FraesVorgang is set. May throw as expandLoops.
+    virtual void redraw() = 0;
+    // The zero-point marker; puts the preview's pen on the zero point.
+    virtual void drawZeroPoint() = 0;
+    // The expanded list as the last expandLoops or redraw left it.
+    virtual const std::vector<std::string>& expandedList() const = 0;
+};
+
+enum class JobEnd {
+    NotStarted, // a job or manual move was already running: nothing happened
+    Refused,    // a setting is no whole number: reported, nothing started
+    Completed,  // normal end
+    Aborted,    // abort path after the abort button or a time-out
+    Failed,     // an error ended the job (reported), then the abort path
+};
+
+// The start button. Returns when the job has ended. ListBox2 is the move buffer
+// of the line being run and keeps the last line's buffer afterwards.
+JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view,
+                     std::vector<std::string>& ListBox2);
+
+// Executes one move buffer. Throws ConversionError for a count or pause text
+// that is no whole number, SettingError, PortError; the caller ends the job.
+void FraesenClick(MachineContext& machine, JobState& state, const std::vector<std::string>& ListBox2);
+
+// The abort button: sets FraesAbbruch and processes pending events once.
+void ButtonAbbruchClick(MachineContext& machine, JobState& state);
+
+// Pause repetitions for a pause of ms milliseconds: ms / 2, halves to even
+// (5 gives 2, 7 gives 4); none for a negative pause.
+long long pauseRepetitions(long long ms);
+
+inline constexpr const char* kJobCaption = "Hinweis!";
+
+} // namespace tarvelo

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/expansion.h"
+#include "machine/job.h"
+#include "machine/outputs.h"
+#include "machine_fixture.h"
+
+namespace tarvelo {
+namespace {
+
+using testing::MachineFixture;
+
+// The window as the job sees it: the script, the expanded list rebuilt at
+// every redraw, and what is enabled and shown.
+class FakeJobView final : public JobView {
+public:
+    explicit FakeJobView(const JobState& state) : state_(state) {}
+
+    void setControlsEnabled(bool enabled) override { controlsEnabled = enabled; calls.push_back(enabled ? "controls on" : "controls off"); }
+    void setAbortEnabled(bool enabled) override { abortEnabled = enabled; calls.push_back(enabled ? "abort on" : "abort off"); }
+    void setJobDisplaysVisible(bool visible) override { displaysVisible = visible; calls.push_back(visible ? "displays shown" : "displays hidden"); }
+    void expandLoops() override { list = expandLoops_(script); calls.push_back("expand"); }
+    void redraw() override
+    {
+        list = buildExpandedList(script);
+        if (state_.Einfaerben)
+            calls.push_back("yellow");
+        else if (state_.FraesVorgang)
+            drawnLines.push_back(state_.Zeile);
+    }
+    void drawZeroPoint() override { calls.push_back("zero point"); }
+    const std::vector<std::string>& expandedList() const override { return list; }
+
+    std::vector<std::string> script{"N000 G91"};
+    std::vector<std::string> list;
+    std::vector<std::string> calls;
+    std::vector<int> drawnLines;
+    bool controlsEnabled = true, abortEnabled = false, displaysVisible = false;
+
+private:
+    static std::vector<std::string> expandLoops_(const std::vector<std::string>& s) { return tarvelo::expandLoops(s); }
+    const JobState& state_;
+};
+
+class JobTest : public MachineFixture {
+protected:
+    JobTest()
+    {
+        for (Setting travel : {Setting::XTakt, Setting::YTakt, Setting::ZTakt})
+            settings.setText(travel, "0,25");
+    }
+
+    JobEnd run() { return FraesBtnClick(*machine, state, view, buffer); }
+
+    void expectIdle()
+    {
+        EXPECT_FALSE(state.Aktiv);
+        EXPECT_FALSE(state.FraesVorgang);
+        EXPECT_FALSE(state.FraesAbbruch);
+        EXPECT_TRUE(view.controlsEnabled);
+        EXPECT_FALSE(view.abortEnabled);
+        EXPECT_FALSE(view.displaysVisible);
+    }
+
+    FakeJobView view{state};
+    std::vector<std::string> buffer;
+};
+
+TEST_F(JobTest, StartRunsTheStepsInOrderAndEndsIdle)
+{
+    view.script = {"N000 G91", "N001 REM Ecke", "N002 G04 H4"};
+    std::vector<std::string> seenWhileRunning;
+    events.set([&] {
+        if (state.Aktiv && state.FraesVorgang && view.abortEnabled && !view.controlsEnabled && view.displaysVisible)
+            seenWhileRunning.push_back("running");
+    });
+    EXPECT_EQ(run(), JobEnd::Completed);
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"controls off", "expand", "abort on", "yellow", "displays shown",
+                                                    "zero point", "controls on", "abort off", "displays hidden"}));
+    EXPECT_EQ(view.drawnLines, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(seenWhileRunning.size(), 3u + 2u); // after each line and each pause repetition
+    // Empty buffers write 0 once per line; the pause line writes its special value first.
+    EXPECT_EQ(port->values(), (std::vector<int>{0, 0, 0, 0}));
+    expectIdle();
+}
+
+TEST_F(JobTest, SpindleLineAndMoveWriteTheSpecialValueAroundTheMotor)
+{
+    settings.setText(Setting::Sonder1, "8");
+    view.script = {"N000 G91", "N001 M03", "N002 G01 X1 Y0 Z0"};
+    EXPECT_EQ(run(), JobEnd::Completed);
+    // N000: 0. M03: 8 then 0. The move: 8, the motor with 12, stop with 8, then 0.
+    EXPECT_EQ(port->values(), (std::vector<int>{0, 8, 0, 8, 12, 8, 0}));
+    EXPECT_EQ(simulator->sensorPulses(Axis::X), 4);
+    EXPECT_TRUE(state.SpindelEin); // as the job left it; the next start clears it
+    EXPECT_EQ(buffer, std::vector<std::string>{"X4"});
+}
+
+TEST_F(JobTest, PauseRepetitionsRoundHalfToEven)
+{
+    const std::pair<long long, long long> cases[] = {{5, 2}, {7, 4}, {500, 250}, {1, 0}, {3, 2}, {0, 0}, {-4, 0}};
+    for (auto [ms, repetitions] : cases)
+        EXPECT_EQ(pauseRepetitions(ms), repetitions) << ms;
+}
+
+TEST_F(JobTest, APauseLastsTheMillisecondsWrittenAndCountsUp)
+{
+    view.script = {"N000 G91", "N001 G04 H500"};
+    EXPECT_EQ(run(), JobEnd::Completed);
+    ASSERT_EQ(port->writes.size(), 3u);
+    EXPECT_EQ(port->writes[2].timeUs - port->writes[1].timeUs, 500'000);
+    std::vector<std::string> counted;
+    for (const auto& [which, text] : display.shown)
+        if (which == Display::PauseIst)
+            counted.push_back(text);
+    ASSERT_EQ(counted.size(), 251u); // 2, 4, ... 500, then the reset to "0"
+    EXPECT_EQ(counted[0], "2");
+    EXPECT_EQ(counted[249], "500");
+    EXPECT_EQ(counted[250], "0");
+    EXPECT_EQ(display.last.text(Display::PauseSoll), "0");
+}
+
+TEST_F(JobTest, AbortDuringAPauseWritesZeroAtOnceWithoutAMessage)
+{
+    view.script = {"N000 G91", "N001 G04 H100", "N002 G01 X1 Y0 Z0"};
+    events.set([&] {
+        if (display.last.text(Display::PauseIst) == "20" && !state.FraesAbbruch)
+            ButtonAbbruchClick(*machine, state); // processes events once more itself
+    });
+    EXPECT_EQ(run(), JobEnd::Aborted);
+    ASSERT_EQ(port->writes.size(), 3u); // N000: 0; the pause: 0 (special), 0 at the abort
+    EXPECT_EQ(port->writes[2].timeUs - port->writes[1].timeUs, 20'000);
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_EQ(simulator->sensorPulses(Axis::X), 0);
+    for (Display d : kAllDisplays)
+        EXPECT_EQ(display.last.text(d), "0") << displayName(d);
+    EXPECT_EQ(state.Zeile, 2);
+    expectIdle();
+}
+
+TEST_F(JobTest, AbortDuringAMoveShowsTheMessageOnceAndEndsTheJob)
+{
+    view.script = {"N000 G91", "N001 G01 X5 Y0 Z0", "N002 G01 X5 Y0 Z0"};
+    int pulses = 0;
+    events.set([&] {
+        if (state.Zeile == 2 && ++pulses == 3)
+            ButtonAbbruchClick(*machine, state);
+    });
+    EXPECT_EQ(run(), JobEnd::Aborted);
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{"Benutzerabbruch!"});
+    EXPECT_EQ(port->values(), (std::vector<int>{0, 0, 4, 0, 0}));
+    EXPECT_EQ(state.XWar, "");
+    expectIdle();
+}
+
+TEST_F(JobTest, ASecondStartDuringAJobChangesNothing)
+{
+    view.script = {"N000 G91", "N001 G01 X1 Y0 Z0", "N002 G04 H10"};
+    JobTest::run();
+    const auto alone = port->values();
+    use(SimulatorParameters{});
+    state = JobState{};
+    view.calls.clear();
+    int nested = 0;
+    events.set([&] {
+        if (FraesBtnClick(*machine, state, view, buffer) == JobEnd::NotStarted)
+            ++nested;
+    });
+    EXPECT_EQ(run(), JobEnd::Completed);
+    EXPECT_GT(nested, 0);
+    EXPECT_EQ(port->values(), alone);
+}
+
+TEST_F(JobTest, AStaleAbbruchFromATimeOutDoesNotSkipTheFirstMove)
+{
+    state.Abbruch = true;
+    view.script = {"N000 G91", "N001 G01 X1 Y0 Z0"};
+    EXPECT_EQ(run(), JobEnd::Completed);
+    EXPECT_EQ(simulator->sensorPulses(Axis::X), 4);
+}
+
+TEST_F(JobTest, ASettingThatIsNoWholeNumberIsReportedBeforeAnythingStarts)
+{
+    settings.setText(Setting::ZSens, "248 ");
+    view.script = {"N000 G91", "N001 G01 X1 Y0 Z0"};
+    EXPECT_EQ(run(), JobEnd::Refused);
+    EXPECT_TRUE(port->attempts.empty());
+    EXPECT_TRUE(view.calls.empty());
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].caption, "Hinweis!");
+    EXPECT_EQ(prompter.messages[0].icon, PromptIcon::Warning);
+    EXPECT_NE(prompter.messages[0].text.find("\"Z-Achse Sensor\""), std::string::npos);
+}
+
+TEST_F(JobTest, AListShortenedDuringTheJobEndsItNormally)
+{
+    view.script = {"N000 G91", "N001 G04 H2", "N002 G04 H2", "N003 G04 H2"};
+    events.set([&] {
+        if (state.Zeile == 2)
+            view.script.resize(2);
+    });
+    EXPECT_EQ(run(), JobEnd::Completed);
+    EXPECT_EQ(view.drawnLines, (std::vector<int>{1, 2}));
+    expectIdle();
+}
+
+// Every way a job can fail ends with 0 as the last write and the window idle.
+TEST_F(JobTest, FaultMatrixEndsWithOutputsOffAndTheWindowIdle)
+{
+    struct Case {
+        const char* name;
+        SensorFault fault; // on X
+        long long portFailsAfter; // -1: never
+        const char* pauseText;
+        JobEnd end;
+        const char* messageStart;
+    };
+    const Case cases[] = {
+        {"dead sensor", SensorFault::Dead, -1, "4", JobEnd::Aborted, "Pause zwischen Sensorsignal"},
+        {"stuck sensor", SensorFault::Stuck, -1, "4", JobEnd::Completed, "Mindestens ein Sensor"},
+        {"flickering sensor", SensorFault::Flicker, -1, "4", JobEnd::Completed, ""},
+        {"failing port", SensorFault::None, 30, "4", JobEnd::Failed, "Der Fräsvorgang wurde in der Zeile \"N002"},
+        {"port failing while re-centring", SensorFault::Stuck, 8, "4", JobEnd::Failed,
+         "Der Fräsvorgang wurde in der Zeile \"N002"},
+        {"conversion error", SensorFault::None, -1, "2,5", JobEnd::Failed,
+         "Der Fräsvorgang wurde in der Zeile \"N003 G04 H2,5\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatorParameters parameters;
+        parameters.axis(Axis::X).fault = c.fault;
+        use(parameters);
+        state = JobState{};
+        prompter.messages.clear();
+        view.script = {"N000 G91", "N001 M03", "N002 G01 X5 Y0 Z0", std::string("N003 G04 H") + c.pauseText,
+                       "N004 G01 X-5 Y0 Z0"};
+        if (c.portFailsAfter >= 0)
+            port->failAfter(c.portFailsAfter);
+        EXPECT_EQ(run(), c.end);
+        ASSERT_FALSE(port->attempts.empty());
+        EXPECT_EQ(port->attempts.back(), 0);
+        if (c.portFailsAfter < 0)
+            EXPECT_EQ(simulator->outputByte(), 0);
+        expectIdle();
+        if (*c.messageStart) {
+            ASSERT_FALSE(prompter.messages.empty());
+            const auto& text = c.fault == SensorFault::Stuck && c.portFailsAfter >= 0 ? prompter.messages.back().text
+                                                                                      : prompter.messages[0].text;
+            EXPECT_EQ(text.rfind(c.messageStart, 0), 0u) << text;
+            if (c.portFailsAfter >= 0) // the port is gone for good: the user must switch off
+                EXPECT_NE(text.find("von Hand ausschalten"), std::string::npos) << text;
+        }
+    }
+}
+
+} // namespace
+} // namespace tarvelo

@@ -1,0 +1,58 @@
+#include "ui/KeyFilter.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace tarvelo {
+
+KeyFilter::KeyFilter(QAbstractButton* enterClicks, Accepts accepts, QObject* parent)
+    : QObject(parent), enterClicks_(enterClicks), accepts_(std::move(accepts))
+{
+}
+
+void KeyFilter::install(QLineEdit* field, QAbstractButton* enterClicks, Accepts accepts)
+{
+    field->installEventFilter(new KeyFilter(enterClicks, std::move(accepts), field));
+}
+
+bool KeyFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!enterClicks_)
+            return static_cast<bool>(accepts_); // a filtered field does not take Enter
+        enterClicks_->click();
+        return true;
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return false;
+    default:
+        break;
+    }
+    if (!accepts_)
+        return false;
+    const QString text = key->text();
+    if (text.isEmpty())
+        return false; // a key that types nothing: cursor movement, modifiers
+    for (const char32_t c : text.toUcs4())
+        if (!accepts_(c))
+            return true; // also control characters such as Ctrl+V
+    return false;
+}
+
+namespace keys {
+
+bool digits(char32_t c) { return c >= U'0' && c <= U'9'; }
+bool digitsComma(char32_t c) { return digits(c) || c == U','; }
+bool digitsCommaMinus(char32_t c) { return digitsComma(c) || c == U'-'; }
+
+} // namespace keys
+
+} // namespace tarvelo
