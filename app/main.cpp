@@ -18,6 +18,9 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <optional>
 #include <string>
@@ -150,6 +153,12 @@ int main(int argc, char* argv[])
     // Takes Qt's own options (-platform, -style) out of argc and argv. An
     // exception that escapes a handler is reported instead of ending the program.
     tarvelo::GuardedApplication app(argc, argv);
+    // Qt's own texts (file dialogs, edit menus) in German like the rest of the
+    // program, when Debian's Qt translations are installed.
+    QTranslator qtGerman;
+    if (qtGerman.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtGerman);
     // Every window and message box carries the program's icon, also those
     // shown before the main window exists.
     tarvelo::ensureUiResources();

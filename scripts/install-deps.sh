@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ ccache pkg-config dpkg-dev
           qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
           libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-qpa-plugins fonts-dejavu-core)
+          qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

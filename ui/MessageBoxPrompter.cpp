@@ -1,6 +1,10 @@
 #include "ui/MessageBoxPrompter.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
+
+#include <memory>
+#include <utility>
 
 namespace tarvelo {
 namespace {
@@ -42,13 +46,27 @@ PromptAnswer escapeAnswer(PromptButtons buttons)
 
 } // namespace
 
+std::unique_ptr<QMessageBox> makeMessageBox(const std::string& caption, const std::string& text,
+                                           PromptIcon icon, PromptButtons buttons, QWidget* parent)
+{
+    auto box = std::make_unique<QMessageBox>(toIcon(icon), QString::fromStdString(caption),
+                                             QString::fromStdString(text), toButtons(buttons), parent);
+    box->setTextFormat(Qt::PlainText);
+    // The program speaks German whatever the desktop's language: the buttons too.
+    const std::pair<QMessageBox::StandardButton, const char*> captions[] = {
+        {QMessageBox::Yes, "Ja"}, {QMessageBox::No, "Nein"},
+        {QMessageBox::Cancel, "Abbrechen"}, {QMessageBox::Ok, "OK"}};
+    for (const auto& [which, caption] : captions)
+        if (QAbstractButton* button = box->button(which))
+            button->setText(QString::fromUtf8(caption));
+    return box;
+}
+
 PromptAnswer MessageBoxPrompter::ask(const std::string& caption, const std::string& text,
                                      PromptIcon icon, PromptButtons buttons)
 {
-    QMessageBox box(toIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
-                    toButtons(buttons), parent_);
-    box.setTextFormat(Qt::PlainText);
-    switch (box.exec()) {
+    const auto box = makeMessageBox(caption, text, icon, buttons, parent_);
+    switch (box->exec()) {
     case QMessageBox::Ok: return PromptAnswer::Ok;
     case QMessageBox::Yes: return PromptAnswer::Yes;
     case QMessageBox::No: return PromptAnswer::No;
