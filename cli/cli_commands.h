@@ -14,6 +14,7 @@ using Args = std::vector<std::string>;
 int runExpand(const Args& args);
 int runBuffer(const Args& args);
 int runRender(const Args& args);
+int runExport(const Args& args);
 int runRun(const Args& args);
 
 // "COMMAND: MESSAGE" on stderr; returns the exit status 1.

@@ -18,6 +18,8 @@ const char* const kUsage =
     "  render FILE.cnc -o OUT.png [--ini FILE] [--zoom N] [--size WxH]\n"
     "         [--scroll X,Y] [--tool D] [--find K]\n"
     "                                   die Vorschau als PNG; gibt XPos YPos ZPosmm aus\n"
+    "  export FILE.cnc -o OUT.ngc [--ini FILE] [--feed F]\n"
+    "                                   das Programm als G-Code (RS274) für andere Steuerungen\n"
     "  run FILE.cnc [--ini FILE] [--trace] [--answer yes|no]\n"
     "                                   der Fräsvorgang auf der simulierten Maschine\n"
     "                                   in virtueller Zeit; gibt Maschinenzeit,\n"
@@ -47,6 +49,7 @@ int main(int argc, char* argv[])
     if (command == "expand") return tarvelo::cli::runExpand(args);
     if (command == "buffer") return tarvelo::cli::runBuffer(args);
     if (command == "render") return tarvelo::cli::runRender(args);
+    if (command == "export") return tarvelo::cli::runExport(args);
     if (command == "run") return tarvelo::cli::runRun(args);
     std::cerr << "tarvelo-cli: unbekannter Befehl \"" << command << "\"\n" << kUsage;
     return 2;

@@ -1,5 +1,6 @@
 #include "core/file_commands.h"
 
+#include "core/gcode_export.h"
 #include "core/prompter.h"
 #include "core/script_editor.h"
 
@@ -28,6 +29,13 @@ std::string withCncExtension(const std::string& chosen)
     const std::size_t dot = chosen.find_last_of('.');
     const std::string stem = dot != std::string::npos && dot >= nameStart ? chosen.substr(0, dot) : chosen;
     return stem + ".cnc";
+}
+
+std::string withGcodeExtension(const std::string& chosen)
+{
+    const std::size_t nameStart = chosen.find_last_of('/') == std::string::npos ? 0 : chosen.find_last_of('/') + 1;
+    const std::size_t dot = chosen.find_last_of('.');
+    return dot != std::string::npos && dot > nameStart ? chosen : chosen + ".ngc";
 }
 
 FileCommands::FileCommands(ScriptEditor& editor, Prompter& prompter, FileChooser& chooser)
@@ -76,21 +84,39 @@ std::optional<ScriptText> FileCommands::read(const std::string& path)
     }
 }
 
+void FileCommands::used(const std::string& path)
+{
+    if (fileUsed_)
+        fileUsed_(path);
+}
+
 void FileCommands::oeffnen()
 {
     if (editor_.Aktiv() || askToSave() == Question::Stop)
         return;
-    const std::optional<std::string> path = chooser_.openFileName();
-    if (!path)
-        return;
-    std::optional<ScriptText> script = read(*path);
+    if (const std::optional<std::string> path = chooser_.openFileName())
+        load(*path);
+}
+
+bool FileCommands::oeffnenDatei(const std::string& path)
+{
+    if (editor_.Aktiv() || askToSave() == Question::Stop)
+        return false;
+    return load(path);
+}
+
+bool FileCommands::load(const std::string& path)
+{
+    std::optional<ScriptText> script = read(path);
     if (!script)
-        return;
+        return false;
     encoding_ = script->encoding;
     editor_.replaceLines(std::move(script->lines));
     editor_.setGeaendert(false);
-    setDateiName(*path);
+    setDateiName(path);
     editor_.select(editor_.count() - 1);
+    used(path);
+    return true;
 }
 
 void FileCommands::hinzuladen()
@@ -115,6 +141,7 @@ bool FileCommands::write(const std::string& path)
     }
     editor_.setGeaendert(false);
     saveIO_ = true;
+    used(path);
     return true;
 }
 
@@ -143,6 +170,26 @@ bool FileCommands::speichernUnter()
 
 bool FileCommands::mayClose() { return askToSave() == Question::GoOn; }
 
+bool FileCommands::exportieren(double feed)
+{
+    if (editor_.Aktiv())
+        return false;
+    const std::optional<std::string> chosen = chooser_.exportFileName();
+    if (!chosen)
+        return false;
+    GcodeExportOptions options;
+    options.sourceName =
+        dateiName_.empty() ? std::string("unbenanntem Programm") : dateiName_.substr(dateiName_.find_last_of('/') + 1);
+    options.feed = feed;
+    try {
+        writeGcodeFile(withGcodeExtension(*chosen), editor_.lines(), options);
+    } catch (const std::exception& error) {
+        prompter_.warn(kErrorCaption, std::string(kExportFailed) + "\n" + error.what());
+        return false;
+    }
+    return true;
+}
+
 bool FileCommands::loadFile(const std::string& path, std::string* failure)
 {
     ScriptText script;
@@ -158,6 +205,7 @@ bool FileCommands::loadFile(const std::string& path, std::string* failure)
     encoding_ = script.encoding;
     editor_.replaceLines(std::move(script.lines));
     setDateiName(path);
+    used(path);
     return true;
 }
 

@@ -23,7 +23,17 @@ public:
     virtual ~FileChooser() = default;
     virtual std::optional<std::string> openFileName() = 0;
     virtual std::optional<std::string> saveFileName() = 0;
+    // The export dialog ("G-Code|*.ngc"), which asks before replacing a file.
+    // A chooser without one offers no export.
+    virtual std::optional<std::string> exportFileName() { return std::nullopt; }
 };
+
+// The path an export writes: the chosen name, with ".ngc" added when the file
+// name has no extension.
+std::string withGcodeExtension(const std::string& chosen);
+
+// The message of an export that failed; the reason follows on the next line.
+inline constexpr const char* kExportFailed = "Fehler beim Exportieren des Programms.";
 
 // The path a save as writes: the chosen name with its extension (from the last
 // dot of the file name on) replaced by ".cnc".
@@ -39,6 +49,12 @@ public:
     bool SaveIO() const { return saveIO_; }
     // Called whenever DateiName changes (the window shows it in its title).
     void setFileNameListener(std::function<void()> listener) { fileNameChanged_ = std::move(listener); }
+    // Called with the path of every script opened, loaded or saved successfully
+    // (the list of recent files keeps them).
+    void setFileUsedListener(std::function<void(const std::string&)> listener)
+    {
+        fileUsed_ = std::move(listener);
+    }
 
     // "Neu". Does nothing while a job runs. With unsaved changes asks first:
     // Yes saves and goes on only when the save succeeded; No goes on; Cancel
@@ -51,6 +67,9 @@ public:
     // selected; Geaendert is cleared. A file that cannot be read is reported
     // ("Fehler beim Laden des Programms." and why) and changes nothing.
     void oeffnen();
+    // "Öffnen..." with the file already chosen (a recent file): the same steps
+    // without the open dialog. Returns whether the file was loaded.
+    bool oeffnenDatei(const std::string& path);
     // "Hinzuladen...": the chosen file's lines after its first are added to the
     // end, unchanged; Geaendert is set; the current file stays. No question.
     void hinzuladen();
@@ -63,6 +82,11 @@ public:
     // The question on closing: true when the window may close. Yes closes only
     // when the save succeeded, so a failed save never drops the script.
     bool mayClose();
+    // "Exportieren...": the export dialog, then the script as G-code with this
+    // feed (mm/min), named after the current file. Does nothing while a job
+    // runs. A failure is shown ("Tarvelo!") and leaves an older file as it was.
+    // Returns whether a file was written.
+    bool exportieren(double feed);
 
     // The script named on the command line or handed over by a second start:
     // replaces the script and becomes the current file, without a question.
@@ -78,6 +102,8 @@ private:
     bool write(const std::string& path);
     std::optional<ScriptText> read(const std::string& path);
     void setDateiName(std::string path);
+    bool load(const std::string& path);
+    void used(const std::string& path);
 
     ScriptEditor& editor_;
     Prompter& prompter_;
@@ -86,6 +112,7 @@ private:
     bool saveIO_ = false;
     TextEncoding encoding_ = TextEncoding::Windows1252;
     std::function<void()> fileNameChanged_;
+    std::function<void(const std::string&)> fileUsed_;
 };
 
 } // namespace tarvelo

@@ -55,7 +55,68 @@ std::string ScriptEditor::selectedLine() const
     return selected_ >= 0 ? lines_[static_cast<std::size_t>(selected_)] : std::string();
 }
 
-void ScriptEditor::setGeaendert(bool changed) { geaendert_ = changed; }
+void ScriptEditor::setGeaendert(bool changed)
+{
+    geaendert_ = changed;
+    savedRevision_ = changed ? -1 : revision_;
+}
+
+void ScriptEditor::remember(std::optional<Snapshot> before, bool counts)
+{
+    undo_.push_back(before ? std::move(*before) : snapshot());
+    if (undo_.size() > kHistoryDepth)
+        undo_.erase(undo_.begin());
+    redo_.clear();
+    prepared_.reset();
+    if (counts)
+        revision_ = nextRevision_++;
+}
+
+void ScriptEditor::startHistory()
+{
+    undo_.clear();
+    redo_.clear();
+    prepared_.reset();
+    revision_ = nextRevision_++;
+    savedRevision_ = geaendert_ ? -1 : revision_;
+}
+
+void ScriptEditor::restore(Snapshot state, std::vector<Snapshot>& other)
+{
+    other.push_back(snapshot());
+    lines_ = std::move(state.lines);
+    selected_ = state.selected < count() ? state.selected : -1;
+    revision_ = state.revision;
+    prepared_.reset();
+    neuHinzugefuegt_ = false;
+    geaendert_ = revision_ != savedRevision_;
+    scanSelectedState();
+    ScriptChange change;
+    change.lines = true;
+    change.selection = true;
+    change.redraw = Redraw::Path;
+    notify(change);
+}
+
+bool ScriptEditor::undo()
+{
+    if (!canUndo())
+        return false;
+    Snapshot state = std::move(undo_.back());
+    undo_.pop_back();
+    restore(std::move(state), redo_);
+    return true;
+}
+
+bool ScriptEditor::redo()
+{
+    if (!canRedo())
+        return false;
+    Snapshot state = std::move(redo_.back());
+    redo_.pop_back();
+    restore(std::move(state), undo_);
+    return true;
+}
 
 void ScriptEditor::addListener(Listener listener) { listeners_.push_back(std::move(listener)); }
 
@@ -112,6 +173,7 @@ bool ScriptEditor::NeueZeile()
     if (aktiv_)
         return false;
     if (!lines_.empty() && selected_ >= 0 && hasNoCommand(lines_[static_cast<std::size_t>(selected_)])) {
+        prepared_ = snapshot();
         NeuDurchzaehlen();
         neuHinzugefuegt_ = true;
         ScriptChange change;
@@ -124,6 +186,7 @@ bool ScriptEditor::NeueZeile()
     long long last = -1;
     if (!lines_.empty() && !tryParseInteger(characterSlice(lines_.back(), 1, 3), last))
         last = count() - 1; // a line out of layout: number by its place instead
+    prepared_ = snapshot();
     lines_.push_back(linePrefix(static_cast<int>(last + 1)));
     selected_ = count() - 1;
     scanSelectedState();
@@ -138,6 +201,7 @@ bool ScriptEditor::appendCommand(const std::string& text)
 {
     if (selected_ < 0)
         return false;
+    remember(aendern_ ? std::nullopt : std::move(prepared_));
     std::string& line = lines_[static_cast<std::size_t>(selected_)];
     if (aendern_)
         line = characterSlice(line, 0, 5);
@@ -152,7 +216,10 @@ bool ScriptEditor::appendCommand(const std::string& text)
 
 void ScriptEditor::cancelPrepared()
 {
-    if (aendern_ || selected_ < 0 || selected_ != count() - 1)
+    if (aendern_)
+        return;
+    prepared_.reset();
+    if (selected_ < 0 || selected_ != count() - 1)
         return;
     lines_.pop_back();
     selected_ = -1;
@@ -178,6 +245,7 @@ bool ScriptEditor::insertLine()
     if (aktiv_ || refuseAtLimit(1))
         return false;
     const int at = selected_ >= 0 ? selected_ + 1 : 0;
+    remember(std::nullopt, false);
     lines_.insert(lines_.begin() + at, linePrefix(at));
     selected_ = at;
     NeuDurchzaehlen();
@@ -197,6 +265,7 @@ bool ScriptEditor::deleteLine()
         prompter_.ask(kTitle, "Diese Zeile kann nicht gelöscht werden!", PromptIcon::None, PromptButtons::Ok);
         return false;
     }
+    remember();
     lines_.erase(lines_.begin() + selected_);
     --selected_;
     NeuDurchzaehlen();
@@ -218,6 +287,7 @@ bool ScriptEditor::moveLine(int from, int target)
         target = count() - 1;
     if (target == 0)
         return false;
+    remember();
     std::string moved = std::move(lines_[static_cast<std::size_t>(from)]);
     lines_.erase(lines_.begin() + from);
     lines_.insert(lines_.begin() + target, std::move(moved));
@@ -273,6 +343,7 @@ void ScriptEditor::newScript()
     selected_ = -1;
     scanSelectedState();
     geaendert_ = false;
+    startHistory();
     ScriptChange change;
     change.lines = true;
     change.selection = true;
@@ -285,6 +356,7 @@ void ScriptEditor::replaceLines(std::vector<std::string> newLines)
     lines_ = std::move(newLines);
     selected_ = -1;
     scanSelectedState();
+    startHistory();
     ScriptChange change;
     change.lines = true;
     change.selection = true;
@@ -297,6 +369,7 @@ bool ScriptEditor::appendLines(const std::vector<std::string>& fileLines)
     const std::size_t added = fileLines.empty() ? 0 : fileLines.size() - 1;
     if (refuseAtLimit(added))
         return false;
+    remember();
     if (added > 0)
         lines_.insert(lines_.end(), fileLines.begin() + 1, fileLines.end());
     selected_ = count() - 1;

@@ -18,6 +18,7 @@
 //      which changes nothing while Aendern is set;
 //   3. endEdit() clears Aendern and asks for a redraw.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -177,7 +178,40 @@ public:
     // kMaxScriptLines; returns false then.
     bool appendLines(const std::vector<std::string>& fileLines);
 
+    // ---- undo and redo ----------------------------------------------------
+    // Every change of the lines (a dialog's OK together with the placeholder
+    // NeueZeile made for it, insert, delete, move, append) can be taken back
+    // and made again, the selection with it. New and open start an empty
+    // history. Geaendert follows: it is clear exactly when the lines are back
+    // at the state of the last save, new or open. Both do nothing (false)
+    // while Aktiv, while a dialog edits a line, or with nothing to undo/redo;
+    // otherwise they ask for a redraw.
+    // Inserting a placeholder does not count as a change of the script, so
+    // undoing or redoing it alone leaves Geaendert as it was.
+    bool canUndo() const { return !aktiv_ && !aendern_ && !undo_.empty(); }
+    bool canRedo() const { return !aktiv_ && !aendern_ && !redo_.empty(); }
+    bool undo();
+    bool redo();
+    // The steps held, whatever the flags say (for enabling menu entries).
+    std::size_t undoCount() const { return undo_.size(); }
+    std::size_t redoCount() const { return redo_.size(); }
+    // The number of steps kept; older ones are dropped.
+    static constexpr std::size_t kHistoryDepth = 100;
+
 private:
+    struct Snapshot {
+        std::vector<std::string> lines;
+        int selected = -1;
+        long long revision = 0;
+    };
+    Snapshot snapshot() const { return {lines_, selected_, revision_}; }
+    // Before a change: keeps the state as it stands (or before, the state
+    // NeueZeile left behind for this command) for undo and starts a new revision.
+    // A change that does not count (a placeholder insert) keeps the revision.
+    void remember(std::optional<Snapshot> before = std::nullopt, bool counts = true);
+    void startHistory();
+    void restore(Snapshot state, std::vector<Snapshot>& other);
+
     bool refuseAtLimit(std::size_t added);
     void scanSelectedState();
     void notify(const ScriptChange& change);
@@ -192,6 +226,13 @@ private:
     bool kuehlungEinCheck_ = false;
     bool aktiv_ = false;
     std::vector<Listener> listeners_;
+
+    std::vector<Snapshot> undo_;
+    std::vector<Snapshot> redo_;
+    std::optional<Snapshot> prepared_; // the state before NeueZeile, until OK or Cancel
+    long long revision_ = 0;           // names the state of the lines
+    long long nextRevision_ = 1;
+    long long savedRevision_ = 0;      // the state Geaendert is clear at; -1 for none
 };
 
 // The "Hinweis!" text that refuses a line beyond the limit.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Tarvelo needs, when any is missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ ccache pkg-config
+packages=(cmake ninja-build g++ ccache pkg-config dpkg-dev
           qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
           libgtest-dev libgmock-dev libbenchmark-dev
           qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core)

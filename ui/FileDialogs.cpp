@@ -28,4 +28,10 @@ std::optional<std::string> QtFileChooser::saveFileName()
                                                nullptr, QFileDialog::DontConfirmOverwrite));
 }
 
+std::optional<std::string> QtFileChooser::exportFileName()
+{
+    return chosen(QFileDialog::getSaveFileName(parent_, QStringLiteral("Exportieren"), QString(),
+                                               QStringLiteral("G-Code (*.ngc)")));
+}
+
 } // namespace tarvelo

@@ -12,6 +12,7 @@ public:
     void setParent(QWidget* parent) { parent_ = parent; }
     std::optional<std::string> openFileName() override;
     std::optional<std::string> saveFileName() override;
+    std::optional<std::string> exportFileName() override;
 
 private:
     QWidget* parent_;

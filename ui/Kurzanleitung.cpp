@@ -2,6 +2,7 @@
 
 #include "ui/CommandButtons.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -31,9 +32,13 @@ TFormAnleitung::TFormAnleitung(QWidget* parent) : QDialog(parent)
 void TFormAnleitung::openHelp(const QString& workDir)
 {
     const QString page = workDir + QStringLiteral("/Doc/Index.htm");
-    if (QFileInfo(page).isFile()) {
-        browser_->setSource(QUrl::fromLocalFile(page));
-        return;
+    // Installed under a prefix, the pages live in share/tarvelo beside bin/.
+    const QString installed = workDir + QStringLiteral("/../share/tarvelo/Doc/Index.htm");
+    for (const QString& candidate : {page, installed}) {
+        if (QFileInfo(candidate).isFile()) {
+            browser_->setSource(QUrl::fromLocalFile(QDir::cleanPath(candidate)));
+            return;
+        }
     }
     browser_->clearHistory();
     browser_->setPlainText(

@@ -1,17 +1,20 @@
 #include "ui/ProgramWindows.h"
 
+#include "core/gcode_export.h"
 #include "ui/CommandWindows.h"
 #include "ui/Einstellungen.h"
 #include "ui/Kurzanleitung.h"
 #include "ui/Manuell.h"
 #include "ui/Motor.h"
 #include "ui/PreviewPanel.h"
+#include "ui/RecentFilesMenu.h"
 #include "ui/Toolbar.h"
 #include "ui/Ueber.h"
 #include "ui/Unit1.h"
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 
 namespace tarvelo {
 
@@ -36,8 +39,10 @@ ProgramWindows::ProgramWindows(ProgramSeams seams)
     : seams_(std::move(seams)),
       editor_(seams_.prompter),
       files_(editor_, seams_.prompter, seams_.chooser),
-      openers_(editor_)
+      openers_(editor_),
+      recent_(seams_.iniPath)
 {
+    files_.setFileUsedListener([this](const std::string& path) { recent_.add(path); });
     // The main window, and the script named on the command line (no renumbering,
     // no check; a file that cannot be read is reported and leaves no current file).
     form1_ = std::make_unique<TForm1>(MainWindowParts{editor_, files_, openers_, actions_, seams_.settings,
@@ -72,6 +77,23 @@ ProgramWindows::ProgramWindows(ProgramSeams seams)
     };
     menu("MenuEinstellungen", &ProgramWindows::showSettingsWindow);
     menu("MenuMotorTest", &ProgramWindows::showMotorWindow);
+    addFileMenuExtras();
+}
+
+// Below "Speichern unter...": the recent scripts and the export to G-code.
+void ProgramWindows::addFileMenuExtras()
+{
+    QMenu* datei = form1_->menuDatei();
+    QAction* beenden = form1_->menuItem(QStringLiteral("MenuBeenden"));
+    recentMenu_ = new RecentFilesMenu(recent_, files_, seams_.prompter, datei);
+    datei->insertSeparator(beenden);
+    datei->insertMenu(beenden, recentMenu_);
+    auto* exportItem = new QAction(QStringLiteral("Exportieren..."), datei);
+    exportItem->setObjectName(QStringLiteral("MenuExportieren"));
+    QObject::connect(exportItem, &QAction::triggered, datei,
+                     [this] { files_.exportieren(exportFeedFromSettings(seams_.iniPath)); });
+    datei->insertAction(beenden, exportItem);
+    datei->insertSeparator(beenden);
 }
 
 ProgramWindows::~ProgramWindows() = default;

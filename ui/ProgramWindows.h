@@ -5,6 +5,7 @@
 // seams of their choosing.
 #include "core/command_openers.h"
 #include "core/file_commands.h"
+#include "core/recent_files.h"
 #include "core/script_editor.h"
 #include "ui/CommandButtons.h"
 
@@ -26,6 +27,7 @@ class TFormManuell;
 class TFormMotor;
 class TFormToolbar;
 class TFormUeber;
+class RecentFilesMenu;
 
 struct ProgramSeams {
     MachineSettings& settings; // shared with the settings window, edited live
@@ -50,6 +52,7 @@ public:
     FileCommands& files() { return files_; }
     CommandOpeners& openers() { return openers_; }
     CommandActions& actions() { return actions_; }
+    RecentFiles& recentFiles() { return recent_; }
     PreviewPanel& panel();
     TFormEinstellungen& settingsWindow() { return *einstellungen_; }
     TFormMotor& motorWindow() { return *motor_; }
@@ -68,11 +71,14 @@ public:
 
 private:
     bool machineActive();
+    void addFileMenuExtras();
+
     ProgramSeams seams_;
     ScriptEditor editor_;
     FileCommands files_;
     CommandOpeners openers_;
     CommandActions actions_;
+    RecentFiles recent_;
     std::unique_ptr<TForm1> form1_;
     std::unique_ptr<ProgramCommandWindows> dialogs_; // the command, workpiece and zero point windows
     TFormUeber* ueber_ = nullptr;
@@ -81,6 +87,7 @@ private:
     TFormManuell* manuell_ = nullptr;
     TFormAnleitung* anleitung_ = nullptr;
     TFormToolbar* toolbar_ = nullptr;
+    RecentFilesMenu* recentMenu_ = nullptr;
 };
 
 // The command button that opens dialog for a new command; empty for None.

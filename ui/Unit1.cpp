@@ -178,6 +178,23 @@ void TForm1::makeMenus()
     connect(addItem(Datei_, QStringLiteral("Beenden"), QStringLiteral("MenuBeenden")), &QAction::triggered, this,
             &QWidget::close);
 
+    // Undo and redo of the script's changes; the editor refuses them while a job runs.
+    ScriptEditor& editor = parts_.editor;
+    Bearbeiten_ = menuBar()->addMenu(QStringLiteral("Bearbeiten"));
+    Bearbeiten_->setObjectName(QStringLiteral("MenuBearbeiten"));
+    QAction* undo = addItem(Bearbeiten_, QStringLiteral("Rückgängig"), QStringLiteral("MenuRueckgaengig"),
+                            QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QAction* redo = addItem(Bearbeiten_, QStringLiteral("Wiederherstellen"), QStringLiteral("MenuWiederherstellen"),
+                            QKeySequence(Qt::CTRL | Qt::Key_Y));
+    connect(undo, &QAction::triggered, this, [&editor] { editor.undo(); });
+    connect(redo, &QAction::triggered, this, [&editor] { editor.redo(); });
+    auto showHistory = [undo, redo, &editor] {
+        undo->setEnabled(editor.undoCount() > 0);
+        redo->setEnabled(editor.redoCount() > 0);
+    };
+    showHistory();
+    editor.addListener([showHistory](const ScriptChange&) { showHistory(); });
+
     Ansicht_ = menuBar()->addMenu(QStringLiteral("Ansicht"));
     Ansicht_->setObjectName(QStringLiteral("MenuAnsicht"));
     Toolbar1_ = addItem(Ansicht_, QStringLiteral("Toolbar"), QStringLiteral("MenuToolbar"),

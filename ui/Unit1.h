@@ -75,6 +75,7 @@ public:
     QAction* toolbarAction() const { return Toolbar1_; }
     TFormToolbar* toolbarWindow() const { return toolbar_; }
     QMenu* menuDatei() const { return Datei_; }
+    QMenu* menuBearbeiten() const { return Bearbeiten_; }
     QMenu* menuWerkzeug() const { return Werkzeug_; }
     QMenu* menuExtras() const { return Extras_; }
     QMenu* menuHilfe() const { return Hilfe_; }
@@ -125,6 +126,7 @@ private:
     QLabel* machineLabel_ = nullptr;
 
     QMenu* Datei_ = nullptr;
+    QMenu* Bearbeiten_ = nullptr;
     QMenu* Ansicht_ = nullptr;
     QMenu* Werkzeug_ = nullptr;
     QMenu* Extras_ = nullptr;

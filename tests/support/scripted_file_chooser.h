@@ -13,6 +13,7 @@ class ScriptedFileChooser final : public FileChooser {
 public:
     void queueOpen(std::optional<std::string> path) { opens_.push_back(std::move(path)); }
     void queueSave(std::optional<std::string> path) { saves_.push_back(std::move(path)); }
+    void queueExport(std::optional<std::string> path) { exports_.push_back(std::move(path)); }
 
     std::optional<std::string> openFileName() override
     {
@@ -24,6 +25,8 @@ public:
         ++saveShown;
         return next(saves_);
     }
+
+    std::optional<std::string> exportFileName() override { return next(exports_); }
 
     int openShown = 0;
     int saveShown = 0;
@@ -39,6 +42,7 @@ private:
     }
     std::deque<std::optional<std::string>> opens_;
     std::deque<std::optional<std::string>> saves_;
+    std::deque<std::optional<std::string>> exports_;
 };
 
 } // namespace tarvelo::testing

@@ -130,7 +130,7 @@ TEST_F(MainWindowTest, DesignLayoutAndControls)
     EXPECT_EQ(action(*window, "MenuSpeichern")->shortcut(), QKeySequence("Ctrl+S"));
     EXPECT_EQ(action(*window, "MenuToolbar")->shortcut(), QKeySequence("Ctrl+T"));
     const auto datei = window->menuDatei()->actions();
-    ASSERT_EQ(datei.size(), 7);
+    ASSERT_EQ(datei.size(), 11); // the recent scripts and the export between separators before "Beenden"
     EXPECT_TRUE(datei[3]->isSeparator());
     EXPECT_EQ(datei[2]->text(), "Hinzuladen...");
     EXPECT_EQ(datei[4]->text(), "Speichern");
