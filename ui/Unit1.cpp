@@ -4,6 +4,7 @@
 #include "core/numbers.h"
 #include "core/prompter.h"
 #include "core/script_line.h"
+#include "core/settings_file_check.h"
 #include "preview/preview.h"
 #include "machine/port.h"
 #include "ui/CommandButtons.h"
@@ -456,6 +457,9 @@ void TForm1::showEvent(QShowEvent* event)
 void TForm1::FormShow()
 {
     StartSettings start;
+    // A folder or a device in the settings file's place reads as empty; say so.
+    if (const auto problem = settingsFileProblem(seams_.iniPath))
+        seams_.prompter.warn(kFileErrorCaption, *problem + "\nTarvelo startet mit den Standardeinstellungen.");
     try {
         start = loadAllSettings(seams_.iniPath, seams_.settings);
     } catch (const std::exception& error) {

@@ -3,6 +3,7 @@
 #include "core/atomic_file.h"
 #include "core/file_error.h"
 #include "core/script_file.h"
+#include "temp_folder.h"
 
 #include <algorithm>
 #include <csignal>
@@ -131,17 +132,6 @@ TEST(ScriptFile, LineLimitIsOneThousand)
 
 class ScriptFileOnDisk : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "tarvelo-script-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override
-    {
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir_);
-    }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
     static void put(const std::string& file, const std::string& bytes)
     {
@@ -172,7 +162,8 @@ protected:
     }
     static bool runningAsRoot() { return ::getuid() == 0; }
 
-    fs::path dir_;
+    test::TempFolder folder_{"tarvelo-script"};
+    const fs::path& dir_ = folder_.path();
 };
 
 TEST_F(ScriptFileOnDisk, SavedScriptLoadsBackWithItsEncoding)
