@@ -241,7 +241,7 @@ void TForm1::makeZoomMenu()
 
 void TForm1::makeMenus()
 {
-    auto addItem = [this](QMenu* menu, const QString& text, const QString& name,
+    auto addItem = [](QMenu* menu, const QString& text, const QString& name,
                           QKeySequence shortcut = {}) {
         QAction* action = menu->addAction(text);
         action->setObjectName(name);
