@@ -1,7 +1,6 @@
 // Start of the program: our own options, the hand-over to a running Tarvelo,
 // the machine port and the main window.
 #include "core/machine_settings.h"
-#include "core/settings_file_check.h"
 #include "machine/clock.h"
 #include "ui/GuardedApplication.h"
 #include "ui/InstanceGuard.h"
@@ -115,9 +114,6 @@ int run(QApplication& app, const Options& options)
     MachineSettings settings;
     RealClock clock;
     std::vector<std::string> simulatorProblems;
-    // A settings file that cannot be read gives the defaults; the user must know.
-    if (const auto problem = settingsFileProblem(iniPath))
-        simulatorProblems.push_back(*problem + " Tarvelo arbeitet ohne diese Einstellungen.");
     OpenedPort opened = openStartPort(iniPath, *port, settings, clock, &simulatorProblems);
 
     QtFileChooser chooser;

@@ -121,6 +121,39 @@ std::size_t expandedSize(const std::vector<std::string>& script)
     return total;
 }
 
+// The lines of the finished list, lettering included, counted from the script
+// alone: a text line (also a copy a loop makes) becomes its strokes, every other
+// line one line. Lets a list whose texts would pass the limit be refused before
+// the loops are unrolled. The loops themselves have passed expandedSize.
+void checkLetteredSize(const std::vector<std::string>& script)
+{
+    const auto weight = [](const std::string& line) -> std::size_t {
+        return isTextLine(line) ? letterLineCount(line) : 1;
+    };
+    std::vector<std::size_t> weightBefore(script.size() + 1, 0);
+    for (std::size_t i = 0; i < script.size(); ++i)
+        weightBefore[i + 1] = weightBefore[i] + weight(script[i]);
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < script.size(); ++i) {
+        if (!isLoopLine(script[i])) {
+            total += weight(script[i]);
+        } else {
+            const Loop loop = readLoop(script[i], i);
+            total += 2;
+            if (loop.makesCopies()) {
+                const std::size_t perCopy = weightBefore[static_cast<std::size_t>(loop.last) + 1] -
+                                            weightBefore[static_cast<std::size_t>(loop.first)];
+                const auto copies = static_cast<std::size_t>(loop.count);
+                if (perCopy > 0 && copies > (kMaxExpandedLines - std::min(total, kMaxExpandedLines)) / perCopy)
+                    throw ExpansionError(expandedListTooLongMessage("Die Texte des Programms"));
+                total += copies * perCopy;
+            }
+        }
+        if (total > kMaxExpandedLines)
+            throw ExpansionError(expandedListTooLongMessage("Die Texte des Programms"));
+    }
+}
+
 // The copy of a script line inside a loop: "Q" in place of the "N".
 std::string generatedCopy(const std::string& line)
 {
@@ -181,6 +214,10 @@ std::vector<std::string> buildExpandedList(const std::vector<std::string>& scrip
                                      [](const std::string& l) { return isLoopLine(l); });
     const bool hasText = std::any_of(script.begin(), script.end(),
                                      [](const std::string& l) { return isTextLine(l); });
+    if (hasLoop && hasText) {
+        expandedSize(script); // the loops' own refusals come first
+        checkLetteredSize(script);
+    }
     std::vector<std::string> list = hasLoop ? expandLoops(script) : script;
     if (hasText)
         list = machText(list);

@@ -3,7 +3,9 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET...]     (default: 60 seconds, every target)
 # Seeds come from resources/examples and the test data; the corpus grows in
 # build-fuzz/corpus/<target>. Any crash, leak, undefined behaviour or time-out
-# fails the run; its input lands in build-fuzz/findings/<target>/.
+# fails the run; its input lands in build-fuzz/findings/<target>/. The time-out
+# is generous: a script at the limits of the expanded list (two million lines)
+# takes up to a minute with the sanitizers on a busy machine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
@@ -64,7 +66,7 @@ for target in "${targets[@]}"; do
   [ -d "$corpus" ] || seed "$target" "$corpus"
   echo "== $target: $seconds s"
   if ! "$build/bin/$target" "$corpus" -max_total_time="$seconds" -max_len=8192 \
-         -timeout=25 -rss_limit_mb=2560 -print_final_stats=1 \
+         -timeout=120 -rss_limit_mb=2560 -print_final_stats=1 \
          -artifact_prefix="$findings/" 2>"$build/$target.log"; then
     failed+=("$target")
     tail -n 40 "$build/$target.log"

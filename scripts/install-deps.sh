@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Tarvelo needs, when any is missing.
+#   --sanitizers   also clang with its sanitizer and libFuzzer runtimes (CI, scripts/fuzz.sh)
 set -euo pipefail
 packages=(cmake ninja-build g++ ccache pkg-config dpkg-dev
           qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
           libgtest-dev libgmock-dev libbenchmark-dev
           qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core)
+if [ "${1:-}" = "--sanitizers" ]; then
+  packages+=(clang libclang-rt-14-dev llvm)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

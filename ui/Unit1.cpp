@@ -8,6 +8,8 @@
 #include "core/script_line.h"
 #include "core/numbers.h"
 #include "machine/outputs.h"
+#include "core/settings_file_check.h"
+#include "preview/preview.h"
 #include "machine/port.h"
 #include "preview/view_rules.h"
 #include "ui/CommandButtons.h"
@@ -291,6 +293,9 @@ void TForm1::showEvent(QShowEvent* event)
 void TForm1::FormShow()
 {
     StartSettings start;
+    // A folder or a device in the settings file's place reads as empty; say so.
+    if (const auto problem = settingsFileProblem(parts_.iniPath))
+        parts_.prompter.warn(kFileErrorCaption, *problem + "\nTarvelo startet mit den Standardeinstellungen.");
     try {
         start = loadAllSettings(parts_.iniPath, parts_.settings);
     } catch (const std::exception& error) {

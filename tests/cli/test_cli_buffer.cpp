@@ -1,4 +1,5 @@
 #include "cli_test_util.h"
+#include "temp_folder.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -39,17 +40,15 @@ TEST(CliBuffer, WithoutSettingsFileAsksForIni)
 {
     // No settings file beside the program and an empty configuration folder:
     // every travel is "0", so the first move is refused.
-    char folder[] = "/tmp/tarvelo-cli-buffer-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    const TempFolder folder("tarvelo-cli-buffer");
     const char* previous = std::getenv("XDG_CONFIG_HOME");
     const std::string saved = previous ? previous : "";
-    setenv("XDG_CONFIG_HOME", folder, 1);
+    setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
     const CliResult r = runCli("buffer " + quoted(dataPath("buffer_bad.cnc")));
     if (previous)
         setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else
         unsetenv("XDG_CONFIG_HOME");
-    std::filesystem::remove_all(folder);
 
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "\n");

@@ -1,5 +1,6 @@
 #include "core/file_error.h"
 #include "core/ini_file.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +18,7 @@ namespace fs = std::filesystem;
 
 class IniFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "tarvelo-ini-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        path_ = (dir_ / "tarvelo.ini").string();
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir_, ec);
-    }
+    void SetUp() override { path_ = (dir_ / "tarvelo.ini").string(); }
 
     void put(const std::string& bytes) const
     {
@@ -41,7 +30,8 @@ protected:
         return {std::istreambuf_iterator<char>(in), {}};
     }
 
-    fs::path dir_;
+    test::TempFolder folder_{"tarvelo-ini"};
+    const fs::path& dir_ = folder_.path();
     std::string path_;
 };
 

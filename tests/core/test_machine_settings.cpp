@@ -1,6 +1,7 @@
 #include "core/file_error.h"
 #include "core/machine_settings.h"
 #include "core/numbers.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +19,7 @@ namespace fs = std::filesystem;
 
 class MachineSettingsFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "tarvelo-settings-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        path_ = (dir_ / "tarvelo.ini").string();
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    void SetUp() override { path_ = (dir_ / "tarvelo.ini").string(); }
 
     void put(const std::string& bytes) const { std::ofstream(path_, std::ios::binary) << bytes; }
     std::string contents() const
@@ -46,7 +36,8 @@ protected:
         return settings;
     }
 
-    fs::path dir_;
+    test::TempFolder folder_{"tarvelo-settings"};
+    const fs::path& dir_ = folder_.path();
     std::string path_;
 };
 

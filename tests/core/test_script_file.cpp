@@ -3,17 +3,22 @@
 #include "core/atomic_file.h"
 #include "core/file_error.h"
 #include "core/script_file.h"
+#include "temp_folder.h"
 
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace tarvelo {
@@ -131,17 +136,6 @@ TEST(ScriptFile, LineLimitIsOneThousand)
 
 class ScriptFileOnDisk : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "tarvelo-script-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override
-    {
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir_);
-    }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
     static void put(const std::string& file, const std::string& bytes)
     {
@@ -172,7 +166,8 @@ protected:
     }
     static bool runningAsRoot() { return ::getuid() == 0; }
 
-    fs::path dir_;
+    test::TempFolder folder_{"tarvelo-script"};
+    const fs::path& dir_ = folder_.path();
 };
 
 TEST_F(ScriptFileOnDisk, SavedScriptLoadsBackWithItsEncoding)
@@ -280,13 +275,27 @@ TEST_F(ScriptFileOnDisk, SaveRefusesPipesSocketsAndDevices)
     EXPECT_TRUE(fs::is_fifo(path("pipe.png")));
     EXPECT_EQ(entries(), (std::vector<std::string>{"link.png", "pipe.png"}));
 
-    struct stat before {};
-    ASSERT_EQ(::stat("/dev/null", &before), 0);
-    EXPECT_THROW(writeFileAtomically("/dev/null", "data"), FileError);
-    struct stat after {};
-    ASSERT_EQ(::stat("/dev/null", &after), 0);
-    EXPECT_TRUE(S_ISCHR(after.st_mode));
-    EXPECT_EQ(after.st_ino, before.st_ino);
+    // A socket the same.
+    const std::string socketPath = path("sock.png");
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    EXPECT_THROW(writeFileAtomically(socketPath, "data"), FileError);
+    EXPECT_TRUE(fs::is_socket(socketPath));
+    ::close(listening);
+
+    // A device node: made here, never one in /dev, which a faulty save run
+    // as root would replace.
+    if (!runningAsRoot())
+        return;
+    const std::string device = path("null.png");
+    ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
+    EXPECT_THROW(writeFileAtomically(device, "data"), FileError);
+    EXPECT_TRUE(fs::is_character_file(device));
 }
 
 // A save killed half-way leaves its temporary; the next save of that file

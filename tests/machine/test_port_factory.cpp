@@ -12,6 +12,7 @@
 #include "machine/port_factory.h"
 #include "machine/ppdev_port.h"
 #include "machine/simulated_machine.h"
+#include "temp_folder.h"
 
 namespace tarvelo {
 namespace {
@@ -71,21 +72,14 @@ TEST(PpdevMessageTest, EachOpenFailureSaysWhatToDo)
 
 class PortFactoryTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tarvelo-port-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
     OpenedPort open(const std::string& choice)
     {
         return openPort(choice, settings, clock, SimulatorParameters{});
     }
 
-    std::filesystem::path dir;
+    test::TempFolder folder{"tarvelo-port"};
+    const std::filesystem::path& dir = folder.path();
     MachineSettings settings;
     VirtualClock clock;
 };

@@ -10,6 +10,7 @@
 #include "machine/clock.h"
 #include "machine/motor_guard.h"
 #include "machine/simulated_machine.h"
+#include "temp_folder.h"
 
 namespace tarvelo {
 namespace {
@@ -238,6 +239,7 @@ TEST_F(SimulatedMachineTest, ServesOnlyTheLiveDataAndStatusRegisters)
     EXPECT_EQ(m.outputByte(), 12); // a refused write changes nothing
     try {
         m.write(kStatus, 0);
+        ADD_FAILURE() << "a write to the status register was taken";
     } catch (const PortError& e) {
         EXPECT_NE(std::string(e.what()).find("889"), std::string::npos) << e.what();
     }
@@ -318,14 +320,6 @@ TEST_F(SimulatedMachineTest, OwnWiringWinsOverTheSettings)
 
 class SimulatorSectionTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tarvelo-sim-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
     std::string writeIni(const std::string& text)
     {
@@ -334,7 +328,8 @@ protected:
         return path.string();
     }
 
-    std::filesystem::path dir;
+    test::TempFolder folder{"tarvelo-sim"};
+    const std::filesystem::path& dir = folder.path();
 };
 
 TEST_F(SimulatorSectionTest, ReadsTheSectionAndKeepsDefaultsForTheRest)

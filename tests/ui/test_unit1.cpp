@@ -169,6 +169,11 @@ TEST_F(MainWindowTest, UnreadableSettingsFileIsReportedAndTheStartGoesOn)
     ASSERT_TRUE(QDir(dir.path()).mkdir("ordner.ini"));
     auto window = start({}, dir.filePath("ordner.ini").toStdString());
     EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].caption, "Tarvelo!");
+    EXPECT_NE(prompter.messages[0].text.find("ordner.ini"), std::string::npos) << prompter.messages[0].text;
+    EXPECT_NE(prompter.messages[0].text.find("ist ein Ordner"), std::string::npos) << prompter.messages[0].text;
+    EXPECT_NE(prompter.messages[0].text.find("Standardeinstellungen"), std::string::npos);
     EXPECT_EQ(listLines(*window), std::vector<std::string>{"N000 G91"});
     EXPECT_EQ(window->TrackBarZoom()->value(), 5);
 }
