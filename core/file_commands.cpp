@@ -92,8 +92,15 @@ void FileCommands::used(const std::string& path)
 
 void FileCommands::oeffnen()
 {
-    if (editor_.Aktiv() || askToSave() == Question::Stop)
+    if (editor_.Aktiv())
         return;
+    const bool asked = editor_.Geaendert();
+    if (askToSave() == Question::Stop)
+        return;
+    // Answered "Nein": the changes are given up before the file is chosen, so
+    // cancelling the dialog leaves the script as it stands, no longer marked.
+    if (asked && editor_.Geaendert())
+        editor_.setGeaendert(false);
     if (const std::optional<std::string> path = chooser_.openFileName())
         load(*path);
 }

@@ -281,7 +281,8 @@ bool ScriptEditor::deleteLine()
 
 bool ScriptEditor::moveLine(int from, int target)
 {
-    if (aktiv_ || from <= 0 || from >= count())
+    // Not held back by a running job: the job works on its own prepared copy.
+    if (from <= 0 || from >= count())
         return false;
     if (target < 0 || target >= count())
         target = count() - 1;

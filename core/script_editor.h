@@ -92,8 +92,8 @@ public:
     // Spindle and coolant state at the selected line (scan of M03/M05, M07/M09).
     bool SpindelEinCheck() const { return spindelEinCheck_; }
     bool KuehlungEinCheck() const { return kuehlungEinCheck_; }
-    // A job or a manual move runs. While set, NeueZeile, insert, delete, move,
-    // find and beginEdit do nothing; the job runner and the manual window set it.
+    // A job or a manual move runs. While set, NeueZeile, insert, delete, find
+    // and beginEdit do nothing; the job runner and the manual window set it.
     bool Aktiv() const { return aktiv_; }
     void setAktiv(bool active) { aktiv_ = active; }
 
@@ -150,7 +150,8 @@ public:
     // the drop point, or -1 for below the last line (the last line's index).
     // Line 0 neither moves nor can be displaced; otherwise the line is taken
     // out and put in at target (counted after the removal), selected there,
-    // renumbered, Geaendert set, redraw asked for. Does nothing while Aktiv.
+    // renumbered, Geaendert set, redraw asked for. Allowed while Aktiv: the
+    // job runs from its own prepared copy of the script.
     bool moveLine(int from, int target);
 
     // "Finde Element": a redraw that highlights the selected line's element.

@@ -144,6 +144,14 @@ TEST_F(FileCommandsTest, OpenAsksSavesThenShowsTheDialog)
     EXPECT_FALSE(editor.Geaendert());
     EXPECT_EQ(files.DateiName(), path("gesichert.cnc"));
 
+    // No: the changes are given up at once, also when the open dialog is then cancelled.
+    change();
+    prompter.queue(PromptAnswer::No);
+    chooser.queueOpen(std::nullopt);
+    files.oeffnen();
+    EXPECT_EQ(editor.lines(), kChanged);
+    EXPECT_FALSE(editor.Geaendert());
+
     // No: the chosen file replaces the script, its last line selected.
     change();
     prompter.queue(PromptAnswer::No);
@@ -162,7 +170,7 @@ TEST_F(FileCommandsTest, OpenAsksSavesThenShowsTheDialog)
     prompter.queue(PromptAnswer::Yes);
     chooser.queueSave(path("fehlt/job"));
     files.oeffnen();
-    EXPECT_EQ(chooser.openShown, 2);
+    EXPECT_EQ(chooser.openShown, 3);
     EXPECT_EQ(editor.lines(), kChanged);
     EXPECT_TRUE(editor.Geaendert());
 }

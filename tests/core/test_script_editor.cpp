@@ -246,7 +246,6 @@ TEST_F(EditorFixture, NothingChangesWhileAktiv)
     EXPECT_FALSE(editor.NeueZeile());
     EXPECT_FALSE(editor.insertLine());
     EXPECT_FALSE(editor.deleteLine());
-    EXPECT_FALSE(editor.moveLine(2, 4));
     editor.findElement();
     EXPECT_FALSE(editor.beginEdit().started);
     EXPECT_EQ(editor.lines(), kFive);
@@ -259,6 +258,12 @@ TEST_F(EditorFixture, NothingChangesWhileAktiv)
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0].redraw, Redraw::Path);
     EXPECT_EQ(changes[0].highlight, 2);
+
+    // Dragging a line is not held back by a running job.
+    editor.setAktiv(true);
+    EXPECT_TRUE(editor.moveLine(2, 4));
+    EXPECT_EQ(editor.lines()[4], "N004 G00  X5  Y5  Z2");
+    EXPECT_TRUE(editor.Geaendert());
 }
 
 TEST_F(EditorFixture, TheScriptStopsAtTheLineLimit)
