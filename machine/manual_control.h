@@ -42,7 +42,7 @@ public:
     // (within kStopWithinMs), in either mode.
     void stopNow();
     // "Nullen".
-    void zero(Axis axis) { displays_[axisIndex(axis)] = "0"; }
+    void zero(Axis axis) { displays_[axisIndex(axis)] = std::string(1, '0'); }
 
     bool busy() const { return busy_; }
     bool Fertig() const { return fertig_; }

@@ -96,10 +96,12 @@ TEST_F(FileCommandsTest, NewAsksAboutChangesAndYesReallySaves)
         EXPECT_EQ(prompter.messages[0].text, "Änderungen am Programm übernehmen?");
         EXPECT_EQ(editor.lines(), c.madeNew ? Lines{"N000 G91"} : kChanged);
         EXPECT_EQ(editor.Geaendert(), !c.madeNew);
-        if (c.saveAs)
+        if (c.saveAs) {
             EXPECT_EQ(get(*c.saveAs + ".cnc"), "N000 G91\r\nN001 G01  X10  Y0  Z0\r\n");
-        if (c.madeNew)
+        }
+        if (c.madeNew) {
             EXPECT_EQ(files.DateiName(), "");
+        }
     }
 
     // An unchanged script is made new without a question; the next save asks for a name.

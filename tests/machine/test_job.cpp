@@ -241,16 +241,18 @@ TEST_F(JobTest, FaultMatrixEndsWithOutputsOffAndTheWindowIdle)
         EXPECT_EQ(run(), c.end);
         ASSERT_FALSE(port->attempts.empty());
         EXPECT_EQ(port->attempts.back(), 0);
-        if (c.portFailsAfter < 0)
+        if (c.portFailsAfter < 0) {
             EXPECT_EQ(simulator->outputByte(), 0);
+        }
         expectIdle();
         if (*c.messageStart) {
             ASSERT_FALSE(prompter.messages.empty());
             const auto& text = c.fault == SensorFault::Stuck && c.portFailsAfter >= 0 ? prompter.messages.back().text
                                                                                       : prompter.messages[0].text;
             EXPECT_EQ(text.rfind(c.messageStart, 0), 0u) << text;
-            if (c.portFailsAfter >= 0) // the port is gone for good: the user must switch off
+            if (c.portFailsAfter >= 0) { // the port is gone for good: the user must switch off
                 EXPECT_NE(text.find("von Hand ausschalten"), std::string::npos) << text;
+            }
         }
     }
 }

@@ -79,8 +79,9 @@ TEST_F(ScriptListTest, ShortcutsAndContextMenuActOnTheSelectedLine)
     // While a job runs the three commands do nothing.
     window.editor().setAktiv(true);
     window.resetCounts();
-    for (int key : {int(Qt::Key_Delete), int(Qt::Key_E | Qt::ControlModifier), int(Qt::Key_F | Qt::ControlModifier)})
-        QTest::keyClick(&list, Qt::Key(key & ~Qt::KeyboardModifierMask), Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
+    for (QKeyCombination key : {QKeyCombination(Qt::Key_Delete), Qt::ControlModifier | Qt::Key_E,
+                                Qt::ControlModifier | Qt::Key_F})
+        QTest::keyClick(&list, key.key(), key.keyboardModifiers());
     EXPECT_EQ(window.editor().count(), 4);
     EXPECT_EQ(window.neuZeichnen(), 0);
 
