@@ -38,13 +38,13 @@ bool runPause(MachineContext& machine, JobState& state, const std::string& text,
 {
     machine.display.show(Display::PauseSoll, text);
     const long long repetitions = pauseRepetitions(parseInteger(text));
-    // Every repetition stands for 2 ms and waits 2 ms of the clock, on
-    // deadlines from the start, so the pause lasts what the script says.
+    // Every repetition stands for 2 ms and waits until 2 ms times its number
+    // have passed since the start, so the pause lasts what the script says:
+    // time the window spent on its events counts towards the pause and is
+    // made up by the following repetitions, which then wait no longer.
     const std::int64_t startUs = machine.clock.nowUs();
-    PollingCadence cycle(machine.clock, 2000);
-    cycle.start();
     for (long long r = 1; r <= repetitions; ++r) {
-        cycle.wait();
+        machine.clock.sleepUntilUs(startUs + r * 2000);
         machine.display.show(Display::PauseIst, std::to_string((machine.clock.nowUs() - startUs) / 1000));
         machine.events.processEvents();
         if (state.FraesAbbruch) {
@@ -147,7 +147,6 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
         return JobEnd::Refused;
     }
 
-    state.Zeile = 0;
     std::string line; // the line being run, for the message of an error
     try {
         state.Abbruch = false; // a time-out of the last job must not skip this one's first move

@@ -104,27 +104,29 @@ void JobControls::stopForClose(std::function<void()> closeNow)
     parts_.state.FraesAbbruch = true;
 }
 
-void JobControls::toggleLine(bool on, const char* onCode, const char* offCode)
+void JobControls::toggleLine(bool (ScriptEditor::*isOn)() const, const char* onCode, const char* offCode)
 {
     if (parts_.state.Aktiv)
         return;
     ScriptEditor& editor = parts_.editor;
     if (!editor.NeueZeile())
         return;
+    // The state at the line the command goes into: NeueZeile may have
+    // selected a new last line, whose state differs from the old selection's.
+    const bool on = (editor.*isOn)();
     editor.appendCommand(on ? offCode : onCode); // sets Geaendert
     showButtonColours();
 }
 
-// The button toggles the state it shows: the state at the selected line, as
-// selecting it or the last click left it.
+// The button toggles the state at the line it writes to.
 void JobControls::ColorButton16Click()
 {
-    toggleLine(parts_.editor.SpindelEinCheck(), "M03", "M05");
+    toggleLine(&ScriptEditor::SpindelEinCheck, "M03", "M05");
 }
 
 void JobControls::ColorButton17Click()
 {
-    toggleLine(parts_.editor.KuehlungEinCheck(), "M07", "M09");
+    toggleLine(&ScriptEditor::KuehlungEinCheck, "M07", "M09");
 }
 
 void JobControls::showButtonColours()

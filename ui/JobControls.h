@@ -85,7 +85,7 @@ private:
     void drawZeroPoint() override;
     const std::vector<std::string>& expandedList() const override;
 
-    void toggleLine(bool on, const char* onCode, const char* offCode);
+    void toggleLine(bool (ScriptEditor::*isOn)() const, const char* onCode, const char* offCode);
 
     JobControlsParts parts_;
     QtEventPump events_;

@@ -122,6 +122,22 @@ TEST_F(JobTest, APauseLastsTheMillisecondsWrittenAndCountsUp)
     EXPECT_EQ(display.last.text(Display::PauseSoll), "0");
 }
 
+TEST_F(JobTest, TimeSpentOnEventsDuringAPauseCountsTowardsIt)
+{
+    view.script = {"N000 G91", "N001 G04 H500"};
+    bool stalled = false;
+    events.set([&] {
+        if (state.FraesVorgang && !stalled && display.last.text(Display::PauseIst) == "2") {
+            stalled = true;
+            clock.advanceUs(100'000); // the window is busy for 100 ms
+        }
+    });
+    EXPECT_EQ(run(), JobEnd::Completed);
+    ASSERT_TRUE(stalled);
+    ASSERT_EQ(port->writes.size(), 3u);
+    EXPECT_EQ(port->writes[2].timeUs - port->writes[1].timeUs, 500'000);
+}
+
 TEST_F(JobTest, AbortDuringAPauseWritesZeroAtOnceWithoutAMessage)
 {
     view.script = {"N000 G91", "N001 G04 H100", "N002 G01 X1 Y0 Z0"};

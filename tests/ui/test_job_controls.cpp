@@ -138,6 +138,13 @@ TEST_F(JobWindowTest, SpindleAndCoolantButtonsWriteLinesAndShowTheState)
     window->state().Aktiv = true; // a job or a manual move runs
     window->commandButton("ColorButton16")->click();
     EXPECT_EQ(window.editor().count(), 4);
+
+    // With "N001 M03" selected the click adds a line at the end: the button
+    // acts on the state there (spindle off after "N002 M05"), not at line 1.
+    window->state().Aktiv = false;
+    window->commandButton("ColorButton16")->click();
+    EXPECT_EQ(window.editor().lines().back(), "N004 M03");
+    EXPECT_EQ(face("ColorButton16"), QColor(Qt::red));
 }
 
 TEST_F(JobWindowTest, ClosingDuringAJobAbortsItSwitchesOffAndCloses)
