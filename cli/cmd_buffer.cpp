@@ -36,21 +36,7 @@ struct BufferOptions {
 std::optional<BufferOptions> parseOptions(const Args& args)
 {
     BufferOptions options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--ini") {
-            if (i + 1 >= args.size() || args[i + 1].empty())
-                return std::nullopt;
-            options.iniPath = args[++i];
-        } else if (!arg.empty() && arg[0] == '-') {
-            return std::nullopt;
-        } else if (options.scriptPath.empty()) {
-            options.scriptPath = arg;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (options.scriptPath.empty())
+    if (!readArguments(args, options.scriptPath, {{"--ini", &options.iniPath}}))
         return std::nullopt;
     return options;
 }

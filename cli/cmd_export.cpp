@@ -28,25 +28,9 @@ struct ExportOptions {
 std::optional<ExportOptions> parseOptions(const Args& args)
 {
     ExportOptions options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        std::string* value = arg == "-o" ? &options.outPath
-                             : arg == "--ini" ? &options.iniPath
-                             : arg == "--feed" ? &options.feed
-                                               : nullptr;
-        if (value) {
-            if (i + 1 >= args.size() || args[i + 1].empty())
-                return std::nullopt;
-            *value = args[++i];
-        } else if (!arg.empty() && arg[0] == '-') {
-            return std::nullopt;
-        } else if (options.scriptPath.empty()) {
-            options.scriptPath = arg;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (options.scriptPath.empty() || options.outPath.empty())
+    if (!readArguments(args, options.scriptPath,
+                       {{"-o", &options.outPath}, {"--ini", &options.iniPath}, {"--feed", &options.feed}}) ||
+        options.outPath.empty())
         return std::nullopt;
     return options;
 }

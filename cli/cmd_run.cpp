@@ -39,30 +39,12 @@ struct RunOptions {
 std::optional<RunOptions> parseOptions(const Args& args)
 {
     RunOptions options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--ini" || arg == "--answer") {
-            if (i + 1 >= args.size() || args[i + 1].empty())
-                return std::nullopt;
-            const std::string& value = args[++i];
-            if (arg == "--ini")
-                options.iniPath = value;
-            else if (value == "yes" || value == "no")
-                options.answerYes = value == "yes";
-            else
-                return std::nullopt;
-        } else if (arg == "--trace") {
-            options.trace = true;
-        } else if (!arg.empty() && arg[0] == '-') {
-            return std::nullopt;
-        } else if (options.scriptPath.empty()) {
-            options.scriptPath = arg;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (options.scriptPath.empty())
+    std::string answer = "yes";
+    if (!readArguments(args, options.scriptPath, {{"--ini", &options.iniPath}, {"--answer", &answer}},
+                       {{"--trace", &options.trace}}) ||
+        (answer != "yes" && answer != "no"))
         return std::nullopt;
+    options.answerYes = answer == "yes";
     return options;
 }
 

@@ -91,11 +91,7 @@ void ScriptEditor::restore(Snapshot state, std::vector<Snapshot>& other)
     neuHinzugefuegt_ = false;
     geaendert_ = revision_ != savedRevision_;
     scanSelectedState();
-    ScriptChange change;
-    change.lines = true;
-    change.selection = true;
-    change.redraw = Redraw::Path;
-    notify(change);
+    notify({.lines = true, .selection = true, .redraw = Redraw::Path});
 }
 
 bool ScriptEditor::undo()
@@ -130,9 +126,7 @@ void ScriptEditor::select(int index)
 {
     selected_ = index >= 0 && index < count() ? index : -1;
     scanSelectedState();
-    ScriptChange change;
-    change.selection = true;
-    notify(change);
+    notify({.selection = true});
 }
 
 void ScriptEditor::scanSelectedState()
@@ -176,9 +170,7 @@ bool ScriptEditor::NeueZeile()
         prepared_ = snapshot();
         NeuDurchzaehlen();
         neuHinzugefuegt_ = true;
-        ScriptChange change;
-        change.lines = true;
-        notify(change);
+        notify({.lines = true});
         return true;
     }
     if (refuseAtLimit(1))
@@ -190,10 +182,7 @@ bool ScriptEditor::NeueZeile()
     lines_.push_back(linePrefix(static_cast<int>(last + 1)));
     selected_ = count() - 1;
     scanSelectedState();
-    ScriptChange change;
-    change.lines = true;
-    change.selection = true;
-    notify(change);
+    notify({.lines = true, .selection = true});
     return true;
 }
 
@@ -208,9 +197,7 @@ bool ScriptEditor::appendCommand(const std::string& text)
     line += text;
     geaendert_ = true;
     scanSelectedState();
-    ScriptChange change;
-    change.lines = true;
-    notify(change);
+    notify({.lines = true});
     return true;
 }
 
@@ -224,10 +211,7 @@ void ScriptEditor::cancelPrepared()
     lines_.pop_back();
     selected_ = -1;
     scanSelectedState();
-    ScriptChange change;
-    change.lines = true;
-    change.selection = true;
-    notify(change);
+    notify({.lines = true, .selection = true});
 }
 
 void ScriptEditor::finishNewCommand(bool redrawIfReused)
@@ -235,9 +219,7 @@ void ScriptEditor::finishNewCommand(bool redrawIfReused)
     if (!redrawIfReused || !neuHinzugefuegt_)
         return;
     neuHinzugefuegt_ = false;
-    ScriptChange change;
-    change.redraw = Redraw::Path;
-    notify(change);
+    notify({.redraw = Redraw::Path});
 }
 
 bool ScriptEditor::insertLine()
@@ -250,10 +232,7 @@ bool ScriptEditor::insertLine()
     selected_ = at;
     NeuDurchzaehlen();
     scanSelectedState();
-    ScriptChange change;
-    change.lines = true;
-    change.selection = true;
-    notify(change);
+    notify({.lines = true, .selection = true});
     return true;
 }
 
@@ -271,11 +250,7 @@ bool ScriptEditor::deleteLine()
     NeuDurchzaehlen();
     scanSelectedState();
     geaendert_ = true;
-    ScriptChange change;
-    change.lines = true;
-    change.selection = true;
-    change.redraw = Redraw::Path;
-    notify(change);
+    notify({.lines = true, .selection = true, .redraw = Redraw::Path});
     return true;
 }
 
@@ -296,11 +271,7 @@ bool ScriptEditor::moveLine(int from, int target)
     NeuDurchzaehlen();
     scanSelectedState();
     geaendert_ = true;
-    ScriptChange change;
-    change.lines = true;
-    change.selection = true;
-    change.redraw = Redraw::Path;
-    notify(change);
+    notify({.lines = true, .selection = true, .redraw = Redraw::Path});
     return true;
 }
 
@@ -308,10 +279,7 @@ void ScriptEditor::findElement()
 {
     if (aktiv_)
         return;
-    ScriptChange change;
-    change.redraw = Redraw::Path;
-    change.highlight = selected_;
-    notify(change);
+    notify({.redraw = Redraw::Path, .highlight = selected_});
 }
 
 EditRequest ScriptEditor::beginEdit()
@@ -333,9 +301,7 @@ EditRequest ScriptEditor::beginEdit()
 void ScriptEditor::endEdit()
 {
     aendern_ = false;
-    ScriptChange change;
-    change.redraw = Redraw::Path;
-    notify(change);
+    notify({.redraw = Redraw::Path});
 }
 
 void ScriptEditor::newScript()
@@ -345,11 +311,7 @@ void ScriptEditor::newScript()
     scanSelectedState();
     geaendert_ = false;
     startHistory();
-    ScriptChange change;
-    change.lines = true;
-    change.selection = true;
-    change.redraw = Redraw::Background;
-    notify(change);
+    notify({.lines = true, .selection = true, .redraw = Redraw::Background});
 }
 
 void ScriptEditor::replaceLines(std::vector<std::string> newLines)
@@ -358,11 +320,7 @@ void ScriptEditor::replaceLines(std::vector<std::string> newLines)
     selected_ = -1;
     scanSelectedState();
     startHistory();
-    ScriptChange change;
-    change.lines = true;
-    change.selection = true;
-    change.redraw = Redraw::Path;
-    notify(change);
+    notify({.lines = true, .selection = true, .redraw = Redraw::Path});
 }
 
 bool ScriptEditor::appendLines(const std::vector<std::string>& fileLines)
@@ -376,11 +334,7 @@ bool ScriptEditor::appendLines(const std::vector<std::string>& fileLines)
     selected_ = count() - 1;
     scanSelectedState();
     geaendert_ = true;
-    ScriptChange change;
-    change.lines = true;
-    change.selection = true;
-    change.redraw = Redraw::Path;
-    notify(change);
+    notify({.lines = true, .selection = true, .redraw = Redraw::Path});
     return true;
 }
 
