@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -81,6 +82,12 @@ TFormEinstellungen::TFormEinstellungen(const SetupSeams& seams, std::string iniP
     font.setPointSize(8);
     setFont(font);
     makeControls();
+    // The window keeps its fixed size; Qt's default margins and spacings would
+    // leave the nested groups no room for their rows, so the layouts are tight.
+    for (QLayout* layout : findChildren<QLayout*>()) {
+        layout->setContentsMargins(3, 1, 3, 1);
+        layout->setSpacing(2);
+    }
     setFixedSize(551, 382);
     Timer1_.setInterval(25);
     connect(&Timer1_, &QTimer::timeout, this, &TFormEinstellungen::Timer1Timer);
