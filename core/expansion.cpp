@@ -224,4 +224,31 @@ std::vector<std::string> buildExpandedList(const std::vector<std::string>& scrip
     return list;
 }
 
+std::vector<int> expandedLineOwners(const std::vector<std::string>& expanded)
+{
+    std::vector<int> owners;
+    owners.reserve(expanded.size());
+    int count = 0;
+    for (const std::string& line : expanded) {
+        if (!line.empty() && line.front() == 'N')
+            ++count;
+        owners.push_back(count);
+    }
+    return owners;
+}
+
+std::size_t firstExpandedLineOf(const std::vector<std::string>& expanded, std::size_t scriptIndex)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < expanded.size(); ++i) {
+        if (!expanded[i].empty() && expanded[i].front() == 'N')
+            ++count;
+        if (count == scriptIndex + 1)
+            return i;
+        if (count > scriptIndex + 1)
+            break;
+    }
+    return expanded.size();
+}
+
 } // namespace tarvelo

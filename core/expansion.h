@@ -34,6 +34,16 @@ std::vector<std::string> expandLoops(const std::vector<std::string>& script);
 // Throws ExpansionError or ConversionError.
 std::vector<std::string> buildExpandedList(const std::vector<std::string>& script);
 
+// Where each line of the expanded list comes from: for every line, 1 + the
+// 0-based index of its script line, i.e. the number of lines beginning with "N"
+// at or before it. A loop's start marker takes the place of its "L" line and
+// its "Q" copies and end marker follow it, so they belong to the loop line.
+std::vector<int> expandedLineOwners(const std::vector<std::string>& expanded);
+
+// The 0-based index of the first expanded line that comes from the 0-based
+// script line scriptIndex; expanded.size() when no line does.
+std::size_t firstExpandedLineOf(const std::vector<std::string>& expanded, std::size_t scriptIndex);
+
 // What the user reads when the memory ran out all the same (std::bad_alloc).
 inline constexpr const char* kOutOfMemoryMessage =
     "Der Arbeitsspeicher reicht daf\xC3\xBCr nicht aus. Bitte die Wiederholzahlen verkleinern "

@@ -23,10 +23,19 @@
 #include <vector>
 
 #include "machine/axis_move.h"
+#include "machine/job_estimate.h"
 #include "machine/job_state.h"
 #include "machine/machine_context.h"
 
 namespace tarvelo {
+
+// How far a running job is: lines of the expanded list run of all it runs
+// (from StartZeile to the end), and the estimated milliseconds still to come.
+struct JobProgress {
+    std::size_t linesDone = 0;
+    std::size_t linesTotal = 0;
+    long long remainingMs = 0;
+};
 
 // What the job needs from the window. The window only shows what the job
 // reports and forwards its buttons; the cli implements this without drawing.
@@ -51,6 +60,27 @@ public:
     virtual void drawZeroPoint() = 0;
     // The expanded list as the last expandLoops or redraw left it.
     virtual const std::vector<std::string>& expandedList() const = 0;
+
+    // Progress once the job has started (0 done) and after every line run.
+    virtual void showProgress(const JobProgress& progress) { (void)progress; }
+    // The job holds (true) or goes on (false): while it holds the window lets
+    // the user zoom and scroll the preview but neither edit nor start anything,
+    // and the pause button reads "Fortsetzen".
+    virtual void setHeld(bool held) { (void)held; }
+};
+
+// How the start button runs the job; the defaults run the whole list.
+struct JobOptions {
+    // Run from this 0-based script line: after the question runFromLineQuestion
+    // the job starts at the first expanded line that comes from it, with spindle
+    // and coolant as the lines above it leave them. -1 runs the whole list.
+    int fromScriptLine = -1;
+    // The spindle's spin-up wait after a resume, and before the first line of a
+    // run from a line that starts with the spindle on; shown as a pause.
+    long long spinUpMs = kDefaultSpinUpMs;
+    // The estimate's milliseconds per pulse: the last job's on the way in, this
+    // job's (where measured) on the way out.
+    PulseTimes pulseTimes;
 };
 
 enum class JobEnd {
@@ -59,12 +89,15 @@ enum class JobEnd {
     Completed,  // normal end
     Aborted,    // abort path after the abort button or a time-out
     Failed,     // an error ended the job (reported), then the abort path
+    Cancelled,  // run from a line: the user cancelled the question; nothing ran
 };
 
 // The start button. Returns when the job has ended. ListBox2 is the move buffer
 // of the line being run and keeps the last line's buffer afterwards.
 JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view,
                      std::vector<std::string>& ListBox2);
+JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view,
+                     std::vector<std::string>& ListBox2, JobOptions& options);
 
 // Executes one move buffer. Throws ConversionError for a count or pause text
 // that is no whole number, SettingError, PortError; the caller ends the job.
@@ -73,10 +106,20 @@ void FraesenClick(MachineContext& machine, JobState& state, const std::vector<st
 // The abort button: sets FraesAbbruch and processes pending events once.
 void ButtonAbbruchClick(MachineContext& machine, JobState& state);
 
+// The pause button ("Pause" / "Fortsetzen"): asks a running job to hold before
+// its next buffer line (the current move counts all its pulses first), or, when
+// asked already, to go on. Does nothing while no job runs.
+void ButtonPauseClick(JobState& state);
+
 // Pause repetitions for a pause of ms milliseconds: ms / 2, halves to even
 // (5 gives 2, 7 gives 4); none for a negative pause.
 long long pauseRepetitions(long long ms);
 
 inline constexpr const char* kJobCaption = "Hinweis!";
+// The question before a run from a line (OK / Abbrechen), naming the script
+// line by its 1-based number.
+std::string runFromLineQuestion(int scriptLineNumber);
+// The selected line no longer exists or makes no line of the expanded list.
+extern const char* const kRunFromLineMissing;
 
 } // namespace tarvelo

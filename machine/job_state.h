@@ -18,6 +18,11 @@ struct JobState {
     bool KuehlungEin = false;  // coolant output on during a job
     int SollWert = 0;          // pulses of the current axis move, backlash added by the move
     int Zeile = 0;             // line of the expanded list being prepared and run, from 1
+    int StartZeile = 1;        // first line of the expanded list the job runs, from 1;
+                               // above 1 when run from the selected line
+    bool PauseAngefordert = false; // the pause button: hold before the next buffer line
+    bool Angehalten = false;   // the job holds: every output 0, waiting for
+                               // "Fortsetzen" (PauseAngefordert cleared) or abort
     // Last completed direction per axis: "rechts"/"links", "vor"/"zurueck",
     // "auf"/"ab"; empty after start. Written by the moves and the manual control.
     std::string XWar, YWar, ZWar;
