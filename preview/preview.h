@@ -111,9 +111,11 @@ public:
 
 private:
     bool ensureExpanded(const std::vector<std::string>& script, std::optional<PassError>& error);
-    void drawLines(Canvas& canvas, const ViewState& view, const PassFlags& flags,
-                   Readouts& readouts, std::size_t first, std::size_t last,
-                   std::optional<PassError>& error) const;
+    // Lines [first, last) from the read-outs: those before skippedEnd grey, the
+    // others in runColor (rapids red); the sought script line lime over both.
+    void drawLines(Canvas& canvas, const ViewState& view, int findeElement, Rgb runColor,
+                   std::size_t skippedEnd, Readouts& readouts, std::size_t first,
+                   std::size_t last, std::optional<PassError>& error) const;
 
     bool valid_ = false;
     std::vector<std::string> script_;
