@@ -57,7 +57,6 @@ struct Pen {
     Rgb color;      // normal, or lime for the sought script line
     Rgb rapid;      // red, grey when skipped, lime for the sought line's own rapid
     int width;      // the cutting width
-    bool soughtOwn; // the line is the sought script line's own "N" line
 };
 
 // "G01": a cut when Z is 0; an infeed (Z not 0) only counts in the depth read-out.
