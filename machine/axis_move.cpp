@@ -68,6 +68,19 @@ const AxisMoveRow& axisMoveRow(AxisMove move)
     return kMoves[static_cast<std::size_t>(move)];
 }
 
+std::optional<AxisMove> bufferLineMove(std::string_view line)
+{
+    if (line.empty())
+        return std::nullopt;
+    const bool negative = line.size() > 1 && line[1] == '-';
+    switch (line[0]) {
+    case 'X': return negative ? AxisMove::XRe : AxisMove::XLi;
+    case 'Y': return negative ? AxisMove::YVor : AxisMove::YZurueck;
+    case 'Z': return negative ? AxisMove::ZAb : AxisMove::ZAuf;
+    default: return std::nullopt;
+    }
+}
+
 MoveEnd runAxisMove(MachineContext& machine, JobState& state, AxisMove move)
 {
     const AxisMoveRow& row = axisMoveRow(move);

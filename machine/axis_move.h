@@ -21,7 +21,9 @@
 // sensor, PortAdresse, SensorNull, SignalPause: a text that is no whole number
 // throws SettingError before the motor starts. A PortError from the port
 // reaches the caller after the motor guard has tried the stop write.
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "machine/axis.h"
 #include "machine/display_sink.h"
@@ -49,6 +51,10 @@ struct AxisMoveRow {
 };
 
 const AxisMoveRow& axisMoveRow(AxisMove move);
+
+// The move a move-buffer line invokes ("X-12" is XRe, "Y7" YZurueck), none for
+// a pause or spindle/coolant line. Its count starts after the row's bufferPrefix.
+std::optional<AxisMove> bufferLineMove(std::string_view line);
 
 // How a move ended. The flags tell the same (see JobState); this is for the
 // callers that want it in one word.

@@ -1,6 +1,8 @@
 #include "machine/job.h"
 
+#include <cstring>
 #include <limits>
+#include <optional>
 
 #include "core/expansion.h"
 #include "core/job_preparation.h"
@@ -50,15 +52,6 @@ int pulseCount(const std::string& line, std::size_t from)
     if (count < std::numeric_limits<int>::min() || count > std::numeric_limits<int>::max())
         throw ConversionError(text, "Die Impulszahl \"" + text + "\" ist zu groß.");
     return static_cast<int>(count);
-}
-
-AxisMove moveOf(char axis, bool negative)
-{
-    switch (axis) {
-    case 'X': return negative ? AxisMove::XRe : AxisMove::XLi;
-    case 'Y': return negative ? AxisMove::YVor : AxisMove::YZurueck;
-    default: return negative ? AxisMove::ZAb : AxisMove::ZAuf;
-    }
 }
 
 // Returns false when the abort request stopped the pause (0 written).
@@ -194,12 +187,10 @@ void runBuffer(MachineContext& machine, JobState& state, const std::vector<std::
             state.KuehlungEin = false;
         machine.port.write(address, specialValue(machine.settings, state));
 
-        const char first = line.empty() ? '\0' : line[0];
-        if (first == 'X' || first == 'Y' || first == 'Z') {
-            const bool negative = line.size() > 1 && line[1] == '-';
-            state.SollWert = pulseCount(line, negative ? 2 : 1);
-            runMove(machine, state, moveOf(first, negative), run);
-        } else if (first == 'H') {
+        if (const std::optional<AxisMove> move = bufferLineMove(line)) {
+            state.SollWert = pulseCount(line, std::strlen(axisMoveRow(*move).bufferPrefix));
+            runMove(machine, state, *move, run);
+        } else if (startsWith(line, "H")) {
             if (!runPause(machine, state, line.substr(1), address))
                 return;
         }

@@ -1,6 +1,7 @@
 #include "machine/job_estimate.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "core/file_error.h"
@@ -19,21 +20,6 @@ std::uint32_t saturatedAdd(std::uint32_t a, long long b)
 {
     const long long sum = static_cast<long long>(a) + std::max(b, 0LL);
     return static_cast<std::uint32_t>(std::min<long long>(sum, std::numeric_limits<std::uint32_t>::max()));
-}
-
-// The move a buffer line runs, as FraesenClick picks it.
-bool bufferMove(const std::string& line, AxisMove& move, std::size_t& countFrom)
-{
-    if (line.empty())
-        return false;
-    const bool negative = line.size() > 1 && line[1] == '-';
-    countFrom = negative ? 2 : 1;
-    switch (line[0]) {
-    case 'X': move = negative ? AxisMove::XRe : AxisMove::XLi; return true;
-    case 'Y': move = negative ? AxisMove::YVor : AxisMove::YZurueck; return true;
-    case 'Z': move = negative ? AxisMove::ZAb : AxisMove::ZAuf; return true;
-    default: return false;
-    }
 }
 
 // A setting the job will refuse or report later counts as nothing here.
@@ -81,9 +67,9 @@ JobEstimate::JobEstimate(const std::vector<std::string>& expanded, std::size_t f
             continue; // the job reports this line when it gets there
         }
         for (const std::string& line : buffer) {
-            AxisMove move{};
-            std::size_t from = 0;
-            if (bufferMove(line, move, from)) {
+            if (const std::optional<AxisMove> found = bufferLineMove(line)) {
+                const AxisMove move = *found;
+                const std::size_t from = std::strlen(axisMoveRow(move).bufferPrefix);
                 const long long count = integerOrZero(line.substr(std::min(from, line.size())));
                 if (count <= 0)
                     continue; // a move of no pulses does nothing, not even turn
