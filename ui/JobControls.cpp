@@ -238,10 +238,11 @@ void JobControls::showPauseCaption(bool resume)
 }
 
 // While the job holds the user may zoom and scroll; the menus stay disabled and
-// editing stays blocked, as Aktiv stays set.
+// editing stays blocked, as Aktiv stays set. Going on locks the view again,
+// unless the job has ended on its way out of the hold (Aktiv clear).
 void JobControls::setHeld(bool held)
 {
-    setViewingEnabled(held);
+    setViewingEnabled(held || !parts_.state.Aktiv);
     showPauseCaption(held || parts_.state.PauseAngefordert);
 }
 
