@@ -85,7 +85,7 @@ MoveEnd runAxisMove(MachineContext& machine, JobState& state, AxisMove move)
 
     std::string& lastDirection = state.*row.lastDirection;
     if (lastDirection == row.oppositeWord) {
-        machine.clock.sleepMs(100);
+        machine.clock.sleepMs(kBacklashWaitMs);
         state.SollWert = addClamped(state.SollWert, backlash);
     }
     machine.display.show(row.target, row.prefix + std::to_string(state.SollWert));

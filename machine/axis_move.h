@@ -63,6 +63,10 @@ enum class MoveEnd {
 
 MoveEnd runAxisMove(MachineContext& machine, JobState& state, AxisMove move);
 
+// The wait before a move that changes its axis's direction, before the backlash
+// pulses are added to its count.
+inline constexpr int kBacklashWaitMs = 100;
+
 // Who runs the re-centring: the settings window asks nothing first; the
 // settings and manual windows confirm success with a message, anything else
 // (a move, the sensor calibration) asks whether the job should go on.

@@ -2,12 +2,40 @@
 
 #include <limits>
 
+#include "core/expansion.h"
 #include "core/job_preparation.h"
 #include "core/numbers.h"
+#include "core/script_line.h"
 #include "machine/outputs.h"
 
 namespace tarvelo {
+
+const char* const kRunFromLineMissing =
+    "Die markierte Zeile gibt es im Script nicht mehr. Bitte die Zeile erneut markieren und noch "
+    "einmal starten.";
+
+std::string runFromLineQuestion(int scriptLineNumber)
+{
+    return "Der Fräsvorgang beginnt mit der markierten Zeile " + std::to_string(scriptLineNumber) +
+           ", die Zeilen davor werden übersprungen.\n\n"
+           "Alle Wege sind relativ: Das Werkzeug muss jetzt genau dort stehen, wo die vorige Zeile "
+           "endet. Spindel und Kühlung werden so geschaltet, wie die Zeilen davor sie hinterlassen.\n\n"
+           "Mit OK fräsen, mit Abbrechen nichts tun.";
+}
+
 namespace {
+
+// How often a held job looks at the window: fast enough that the resume and
+// abort buttons answer at once, slow enough to cost nothing.
+constexpr int kHoldPollMs = 10;
+
+// What the job lends the execution of its move buffers beyond the Part's own
+// FraesenClick: the hold and the measurements of the estimate.
+struct BufferRun {
+    JobView& view;
+    long long spinUpMs;
+    JobEstimate& estimate;
+};
 
 bool startsWith(const std::string& text, const char* prefix)
 {
@@ -57,8 +85,53 @@ bool runPause(MachineContext& machine, JobState& state, const std::string& text,
     return true;
 }
 
+// The spindle's spin-up, shown as a pause; false when aborted (0 written).
+bool spinUp(MachineContext& machine, JobState& state, long long ms, int address)
+{
+    if (!state.SpindelEin || ms <= 0)
+        return true;
+    return runPause(machine, state, std::to_string(ms), address);
+}
+
+// The pause button took effect between two buffer lines: every output off
+// until the user resumes or aborts. Resuming writes the special value first
+// (spindle and coolant as they were) and lets the spindle spin up. Returns
+// false when the job is to end (abort while held or during the spin-up; 0 is
+// written then).
+bool hold(MachineContext& machine, JobState& state, const BufferRun& run, int address)
+{
+    machine.port.write(address, 0);
+    state.Angehalten = true;
+    run.view.setHeld(true);
+    while (state.PauseAngefordert && !state.FraesAbbruch) {
+        machine.clock.sleepMs(kHoldPollMs);
+        machine.events.processEvents();
+    }
+    state.Angehalten = false;
+    run.view.setHeld(false);
+    if (state.FraesAbbruch)
+        return false;
+    machine.port.write(address, specialValue(machine.settings, state));
+    return spinUp(machine, state, run.spinUpMs, address);
+}
+
+// Runs one move; a completed move tells the estimate how long its pulses took
+// (without the wait before a change of direction).
+void runMove(MachineContext& machine, JobState& state, AxisMove move, const BufferRun* run)
+{
+    const AxisMoveRow& row = axisMoveRow(move);
+    const bool turning = state.*row.lastDirection == row.oppositeWord;
+    const std::int64_t startUs = machine.clock.nowUs();
+    const MoveEnd end = runAxisMove(machine, state, move);
+    if (run && end == MoveEnd::Completed) {
+        const std::int64_t us = machine.clock.nowUs() - startUs - (turning ? kBacklashWaitMs * 1000LL : 0);
+        run->estimate.measured(move, state.SollWert, us);
+    }
+}
+
 void abortPath(MachineContext& machine, JobState& state, JobView& view)
 {
+    state.PauseAngefordert = false;
     state.FraesAbbruch = false;
     view.setAbortEnabled(false);
     state.FraesVorgang = false;
@@ -95,7 +168,10 @@ long long pauseRepetitions(long long ms)
     return half;
 }
 
-void FraesenClick(MachineContext& machine, JobState& state, const std::vector<std::string>& ListBox2)
+namespace {
+
+void runBuffer(MachineContext& machine, JobState& state, const std::vector<std::string>& ListBox2,
+               const BufferRun* run)
 {
     const int address = dataAddress(machine.settings);
     const std::size_t count = ListBox2.size();
@@ -105,6 +181,9 @@ void FraesenClick(MachineContext& machine, JobState& state, const std::vector<st
             machine.port.write(address, 0);
             return;
         }
+        // The move before has counted all its pulses: the position is exact.
+        if (run && state.PauseAngefordert && !hold(machine, state, *run, address))
+            return;
         if (startsWith(line, "M03"))
             state.SpindelEin = true;
         else if (startsWith(line, "M05"))
@@ -119,13 +198,27 @@ void FraesenClick(MachineContext& machine, JobState& state, const std::vector<st
         if (first == 'X' || first == 'Y' || first == 'Z') {
             const bool negative = line.size() > 1 && line[1] == '-';
             state.SollWert = pulseCount(line, negative ? 2 : 1);
-            runAxisMove(machine, state, moveOf(first, negative));
+            runMove(machine, state, moveOf(first, negative), run);
         } else if (first == 'H') {
             if (!runPause(machine, state, line.substr(1), address))
                 return;
         }
     }
     machine.port.write(address, 0);
+}
+
+} // namespace
+
+void FraesenClick(MachineContext& machine, JobState& state, const std::vector<std::string>& ListBox2)
+{
+    runBuffer(machine, state, ListBox2, nullptr);
+}
+
+void ButtonPauseClick(JobState& state)
+{
+    if (!state.FraesVorgang)
+        return;
+    state.PauseAngefordert = !state.PauseAngefordert;
 }
 
 void ButtonAbbruchClick(MachineContext& machine, JobState& state)
@@ -135,6 +228,13 @@ void ButtonAbbruchClick(MachineContext& machine, JobState& state)
 }
 
 JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, std::vector<std::string>& ListBox2)
+{
+    JobOptions options;
+    return FraesBtnClick(machine, state, view, ListBox2, options);
+}
+
+JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, std::vector<std::string>& ListBox2,
+                     JobOptions& options)
 {
     // A time-out or abort clears Aktiv inside a move while the job still winds
     // down its line; FraesVorgang keeps a start click in that gap out as well.
@@ -146,12 +246,31 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
         machine.prompter.warn(kJobCaption, error.what());
         return JobEnd::Refused;
     }
+    const bool fromLine = options.fromScriptLine >= 0;
+    if (fromLine && machine.prompter.ask(kJobCaption, runFromLineQuestion(options.fromScriptLine + 1),
+                                         PromptIcon::Question, PromptButtons::OkCancel) != PromptAnswer::Ok)
+        return JobEnd::Cancelled;
 
     std::string line; // the line being run, for the message of an error
+    JobEstimate estimate;
+    // Every way out hands the measured pulse times back for the next job.
+    struct KeepPulseTimes {
+        JobOptions& options;
+        const JobEstimate& estimate;
+        bool started = false;
+        ~KeepPulseTimes()
+        {
+            if (started)
+                options.pulseTimes = estimate.pulseTimes();
+        }
+    } keep{options, estimate};
     try {
         state.Abbruch = false; // a time-out of the last job must not skip this one's first move
         state.SpindelEin = false;
         state.KuehlungEin = false;
+        state.PauseAngefordert = false;
+        state.Angehalten = false;
+        state.StartZeile = 1;
         view.setControlsEnabled(false);
         view.expandLoops();
         state.Aktiv = true;
@@ -159,6 +278,26 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
         state.Einfaerben = true;
         try {
             view.redraw();
+            if (fromLine) {
+                // The list as the yellow pass built it, texts lettered.
+                const std::vector<std::string>& list = view.expandedList();
+                const std::size_t first = firstExpandedLineOf(list, static_cast<std::size_t>(options.fromScriptLine));
+                if (first >= list.size()) {
+                    state.Einfaerben = false;
+                    machine.prompter.warn(kJobCaption, kRunFromLineMissing);
+                    abortPath(machine, state, view);
+                    return JobEnd::Refused;
+                }
+                for (std::size_t i = 0; i < first; ++i) {
+                    const std::string code = commandCode(list[i]);
+                    if (code == "M03" || code == "M05")
+                        state.SpindelEin = code == "M03";
+                    else if (code == "M07" || code == "M09")
+                        state.KuehlungEin = code == "M07";
+                }
+                state.StartZeile = static_cast<int>(first) + 1;
+                view.redraw(); // again, with the skipped part marked
+            }
         } catch (...) {
             state.Einfaerben = false;
             throw;
@@ -169,17 +308,36 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
         view.setJobDisplaysVisible(true);
         view.drawZeroPoint();
 
+        const std::size_t start = static_cast<std::size_t>(state.StartZeile);
         const std::size_t lines = view.expandedList().size();
-        for (std::size_t z = 1; z <= lines; ++z) {
+        estimate = JobEstimate(view.expandedList(), start - 1, machine.settings, state, options.pulseTimes);
+        keep.started = true;
+        const BufferRun run{view, options.spinUpMs, estimate};
+        const std::size_t total = lines + 1 - start;
+        view.showProgress({0, total, estimate.remainingMs(start - 1)});
+
+        if (state.SpindelEin || state.KuehlungEin) {
+            // The lines above switched the spindle or the coolant on: on with
+            // them, and the spindle up to speed before the first cut.
+            const int address = dataAddress(machine.settings);
+            machine.port.write(address, specialValue(machine.settings, state));
+            if (!spinUp(machine, state, options.spinUpMs, address)) {
+                abortPath(machine, state, view);
+                return JobEnd::Aborted;
+            }
+        }
+
+        for (std::size_t z = start; z <= lines; ++z) {
             // Editing during the job may have shortened the list: the job ends there.
             if (z > view.expandedList().size())
                 break;
             state.Zeile = static_cast<int>(z);
             line = view.expandedList()[z - 1];
             prepareLine(line, machine.settings, ListBox2);
-            FraesenClick(machine, state, ListBox2);
+            runBuffer(machine, state, ListBox2, &run);
             view.redraw();
             line.clear();
+            view.showProgress({z + 1 - start, total, estimate.remainingMs(z)});
             machine.events.processEvents();
             if (state.FraesAbbruch) {
                 abortPath(machine, state, view);
@@ -193,6 +351,7 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
         return JobEnd::Failed;
     }
 
+    state.PauseAngefordert = false;
     state.FraesVorgang = false;
     state.Aktiv = false;
     view.setControlsEnabled(true);

@@ -52,8 +52,9 @@ public:
     void measured(AxisMove move, long long pulses, std::int64_t us);
 
     // The estimated milliseconds of the lines [next, end) of the expanded list
-    // (0-based); 0 past the end.
-    long long remainingMs(std::size_t next) const;
+    // (0-based); 0 past the end. Cheap when next grows from call to call, as
+    // the job asks; a smaller next sums the lines up again.
+    long long remainingMs(std::size_t next);
 
     // The milliseconds per pulse this estimate uses now, for the next job's seeds:
     // measured in this job where measured, else the seed (0 when neither).
@@ -62,12 +63,19 @@ public:
 private:
     struct LineWork {
         std::array<std::uint32_t, kMoveCount> pulses{};
-        std::uint32_t pauseMs = 0;
+        std::uint32_t waitMs = 0; // pauses and the waits before a change of direction
     };
+    struct Totals {
+        std::array<long long, kMoveCount> pulses{};
+        long long waitMs = 0;
+    };
+    static void add(Totals& totals, const LineWork& line, int sign);
     double msPerPulse(std::size_t move) const;
 
     std::size_t first_ = 0;
     std::vector<LineWork> lines_;            // lines [first_, end)
+    std::size_t cursor_ = 0;                 // rest_ sums lines_[cursor_, end)
+    Totals rest_;
     PulseTimes seeds_;
     std::array<long long, kMoveCount> measuredPulses_{};
     std::array<std::int64_t, kMoveCount> measuredUs_{};

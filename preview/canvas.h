@@ -23,6 +23,8 @@ inline constexpr Rgb kSilver{192, 192, 192};
 inline constexpr Rgb kYellow{255, 255, 0};
 inline constexpr Rgb kLime{0, 255, 0};
 inline constexpr Rgb kRed{255, 0, 0};
+// The part of the path a job run from a line leaves out.
+inline constexpr Rgb kSkipped{128, 128, 128};
 } // namespace colors
 
 class Canvas {

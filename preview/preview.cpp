@@ -53,10 +53,10 @@ long long endY(const Readouts& r, int zoom, double y)
 
 // What one line is drawn with.
 struct Pen {
-    Rgb normal;     // black, or yellow for the job start's pass
+    Rgb normal;     // black, yellow for the job start's pass, grey when skipped
     Rgb color;      // normal, or lime for the sought script line
+    Rgb rapid;      // red, grey when skipped, lime for the sought line's own rapid
     int width;      // the cutting width
-    bool soughtOwn; // the line is the sought script line's own "N" line
 };
 
 // "G01": a cut when Z is 0; an infeed (Z not 0) only counts in the depth read-out.
@@ -72,12 +72,12 @@ void drawStraight(Canvas& canvas, const std::string& line, int zoom, Readouts& r
     readouts.zPosmm = formatGeneral(infeed);
 }
 
-// "G00": thin and red, X first, then Y, as the machine travels.
+// "G00": thin and red (grey when skipped), X first, then Y, as the machine travels.
 void drawRapid(Canvas& canvas, const std::string& line, int zoom, const Pen& pen,
                Readouts& readouts)
 {
     canvas.setPenWidth(1);
-    canvas.setPenColor(pen.soughtOwn ? colors::kLime : colors::kRed);
+    canvas.setPenColor(pen.rapid);
     const double x = readDecimal(line, 'X');
     const double y = readDecimal(line, 'Y');
     readDecimal(line, 'Z'); // read like the others, but a rapid move keeps the depth
@@ -309,6 +309,7 @@ bool PreviewPass::ensureExpanded(const std::vector<std::string>& script,
     script_.clear();
     try {
         expanded_ = buildExpandedList(script);
+        ownerCount_ = expandedLineOwners(expanded_);
     } catch (const ExpansionError& e) {
         error = expansionError({}, e.what());
         return false;
@@ -320,36 +321,34 @@ bool PreviewPass::ensureExpanded(const std::vector<std::string>& script,
         // run out all the same, the window must live on with its script.
         expanded_.clear();
         expanded_.shrink_to_fit();
+        ownerCount_.clear();
+        ownerCount_.shrink_to_fit();
         error = expansionError({}, kOutOfMemoryMessage);
         return false;
-    }
-    ownerCount_.reserve(expanded_.size());
-    int count = 0;
-    for (const std::string& line : expanded_) {
-        if (!line.empty() && line.front() == 'N')
-            ++count;
-        ownerCount_.push_back(count);
     }
     script_ = script;
     valid_ = true;
     return true;
 }
 
-void PreviewPass::drawLines(Canvas& canvas, const ViewState& view, const PassFlags& flags,
-                            Readouts& readouts, std::size_t first, std::size_t last,
+void PreviewPass::drawLines(Canvas& canvas, const ViewState& view, int findeElement,
+                            Rgb runColor, std::size_t skippedEnd, Readouts& readouts,
+                            std::size_t first, std::size_t last,
                             std::optional<PassError>& error) const
 {
     Pen pen;
-    pen.normal = flags.einfaerben ? colors::kYellow : colors::kBlack;
     pen.width = cuttingPenWidth(view);
     canvas.setPenWidth(pen.width);
     canvas.moveTo(toCanvas(readouts.xPos), toCanvas(readouts.yPos));
     double infeed = 0.0;
     for (std::size_t i = first; i < last; ++i) {
         const std::string& line = expanded_[i];
-        const bool sought = ownerCount_[i] == flags.findeElement + 1;
+        const bool skipped = i < skippedEnd;
+        const bool sought = ownerCount_[i] == findeElement + 1;
+        const bool soughtOwn = sought && !line.empty() && line.front() == 'N';
+        pen.normal = skipped ? colors::kSkipped : runColor;
         pen.color = sought ? colors::kLime : pen.normal;
-        pen.soughtOwn = sought && !line.empty() && line.front() == 'N';
+        pen.rapid = soughtOwn ? colors::kLime : skipped ? colors::kSkipped : colors::kRed;
         canvas.setPenColor(pen.color);
         const std::string code = commandCode(line);
         try {
@@ -373,8 +372,9 @@ std::optional<PassError> PreviewPass::neuZeichnen(Canvas& canvas, const ViewStat
     std::optional<PassError> error;
     if (!ensureExpanded(script, error))
         return error;
+    const bool held = flags.fraesVorgang && flags.angehalten;
     try {
-        if (!flags.fraesVorgang) {
+        if (!flags.fraesVorgang || held) {
             canvas.restoreCopy();
             machNullPunkt(canvas, view, readouts);
         }
@@ -382,15 +382,48 @@ std::optional<PassError> PreviewPass::neuZeichnen(Canvas& canvas, const ViewStat
         return workpieceError(e);
     }
 
-    std::size_t first = 0;
-    std::size_t last = expanded_.size();
-    if (flags.fraesVorgang) {
+    const std::size_t size = expanded_.size();
+    // A job run from a line: the lines before startZeile are the skipped part.
+    const bool job = flags.einfaerben || flags.fraesVorgang;
+    const std::size_t skippedEnd =
+        job && flags.startZeile > 1 ? std::min(static_cast<std::size_t>(flags.startZeile - 1), size) : 0;
+    const Rgb run = flags.einfaerben ? colors::kYellow : colors::kBlack;
+    const auto fromZeroPoint = [&] {
+        readouts.xPos = zeroPixelX(view);
+        readouts.yPos = zeroPixelY(view);
+    };
+
+    if (held) {
+        // The whole path as the job start drew it, then the lines up to zeile - 1
+        // again from the zero point: grey where skipped, black where run. The
+        // depth read-out is the job's, not the picture's: it stays as it was.
+        const std::string depth = readouts.zPosmm;
+        drawLines(canvas, view, flags.findeElement, colors::kYellow, skippedEnd, readouts, 0, size,
+                  error);
+        if (!error) {
+            fromZeroPoint();
+            const std::size_t before =
+                flags.zeile > 1 ? std::min(static_cast<std::size_t>(flags.zeile - 1), size) : 0;
+            drawLines(canvas, view, flags.findeElement, colors::kBlack, skippedEnd, readouts, 0,
+                      before, error);
+        }
+        readouts.zPosmm = depth;
+    } else if (flags.fraesVorgang) {
         // A line outside the list draws nothing.
-        const bool inList = flags.zeile >= 1 && static_cast<std::size_t>(flags.zeile) <= last;
-        first = inList ? static_cast<std::size_t>(flags.zeile - 1) : 0;
-        last = inList ? first + 1 : 0;
+        const bool inList = flags.zeile >= 1 && static_cast<std::size_t>(flags.zeile) <= size;
+        std::size_t first = inList ? static_cast<std::size_t>(flags.zeile - 1) : 0;
+        const std::size_t last = inList ? first + 1 : 0;
+        // The first line run from a line: the skipped part first, from the zero
+        // point whatever the read-outs say (a hold may have moved them), so the
+        // pen goes on from where it ends.
+        if (inList && first == skippedEnd && skippedEnd > 0) {
+            first = 0;
+            fromZeroPoint();
+        }
+        drawLines(canvas, view, flags.findeElement, run, skippedEnd, readouts, first, last, error);
+    } else {
+        drawLines(canvas, view, flags.findeElement, run, skippedEnd, readouts, 0, size, error);
     }
-    drawLines(canvas, view, flags, readouts, first, last, error);
     if (error)
         return error;
 

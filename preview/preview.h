@@ -37,13 +37,15 @@ struct PassFlags {
     // A job run from a line: the 1-based line of the expanded list it starts
     // at. The lines before it are the skipped part, drawn in grey (kSkipped):
     // in the yellow pass, and in the single-line pass of line startZeile, which
-    // draws them first so the pen goes on where they end. 1 for a whole job.
+    // draws them first, from the zero point whatever the read-outs say, so the
+    // pen goes on where they end. 1 for a whole job; other passes ignore it.
     int startZeile = 1;
     // The job holds (with fraesVorgang): the whole picture is drawn anew so the
     // user can zoom and scroll. Background, the path in yellow with the skipped
     // part grey, then the lines run so far (startZeile to zeile - 1) in black
     // over it, the marker on top; the pen and the read-outs end where line
-    // zeile - 1 ends, where the next single-line pass goes on.
+    // zeile - 1 ends, where the next single-line pass goes on. The depth
+    // read-out keeps what the job's passes left in it.
     bool angehalten = false;
 };
 
@@ -111,9 +113,11 @@ public:
 
 private:
     bool ensureExpanded(const std::vector<std::string>& script, std::optional<PassError>& error);
-    void drawLines(Canvas& canvas, const ViewState& view, const PassFlags& flags,
-                   Readouts& readouts, std::size_t first, std::size_t last,
-                   std::optional<PassError>& error) const;
+    // Lines [first, last) from the read-outs: those before skippedEnd grey, the
+    // others in runColor (rapids red); the sought script line lime over both.
+    void drawLines(Canvas& canvas, const ViewState& view, int findeElement, Rgb runColor,
+                   std::size_t skippedEnd, Readouts& readouts, std::size_t first,
+                   std::size_t last, std::optional<PassError>& error) const;
 
     bool valid_ = false;
     std::vector<std::string> script_;

@@ -5,68 +5,13 @@
 #include "core/expansion.h"
 #include "machine/job.h"
 #include "machine/outputs.h"
-#include "machine_fixture.h"
+#include "job_fixture.h"
 
 namespace tarvelo {
 namespace {
 
-using testing::MachineFixture;
-
-// The window as the job sees it: the script, the expanded list rebuilt at
-// every redraw, and what is enabled and shown.
-class FakeJobView final : public JobView {
-public:
-    explicit FakeJobView(const JobState& state) : state_(state) {}
-
-    void setControlsEnabled(bool enabled) override { controlsEnabled = enabled; calls.push_back(enabled ? "controls on" : "controls off"); }
-    void setAbortEnabled(bool enabled) override { abortEnabled = enabled; calls.push_back(enabled ? "abort on" : "abort off"); }
-    void setJobDisplaysVisible(bool visible) override { displaysVisible = visible; calls.push_back(visible ? "displays shown" : "displays hidden"); }
-    void expandLoops() override { list = expandLoops_(script); calls.push_back("expand"); }
-    void redraw() override
-    {
-        list = buildExpandedList(script);
-        if (state_.Einfaerben)
-            calls.push_back("yellow");
-        else if (state_.FraesVorgang)
-            drawnLines.push_back(state_.Zeile);
-    }
-    void drawZeroPoint() override { calls.push_back("zero point"); }
-    const std::vector<std::string>& expandedList() const override { return list; }
-
-    std::vector<std::string> script{"N000 G91"};
-    std::vector<std::string> list;
-    std::vector<std::string> calls;
-    std::vector<int> drawnLines;
-    bool controlsEnabled = true, abortEnabled = false, displaysVisible = false;
-
-private:
-    static std::vector<std::string> expandLoops_(const std::vector<std::string>& s) { return tarvelo::expandLoops(s); }
-    const JobState& state_;
-};
-
-class JobTest : public MachineFixture {
-protected:
-    JobTest()
-    {
-        for (Setting travel : {Setting::XTakt, Setting::YTakt, Setting::ZTakt})
-            settings.setText(travel, "0,25");
-    }
-
-    JobEnd run() { return FraesBtnClick(*machine, state, view, buffer); }
-
-    void expectIdle()
-    {
-        EXPECT_FALSE(state.Aktiv);
-        EXPECT_FALSE(state.FraesVorgang);
-        EXPECT_FALSE(state.FraesAbbruch);
-        EXPECT_TRUE(view.controlsEnabled);
-        EXPECT_FALSE(view.abortEnabled);
-        EXPECT_FALSE(view.displaysVisible);
-    }
-
-    FakeJobView view{state};
-    std::vector<std::string> buffer;
-};
+using testing::FakeJobView;
+using testing::JobTest;
 
 TEST_F(JobTest, StartRunsTheStepsInOrderAndEndsIdle)
 {

@@ -621,6 +621,189 @@ TEST_F(PassTest, SingleLinePassDrawsOnlyThatLineFromTheReadouts)
     EXPECT_EQ(r.xPos, 150);
 }
 
+// ---- A job run from a line ----------------------------------------------------
+
+TEST_F(PassTest, RunFromALineGreysTheSkippedPartOfTheYellowPass)
+{
+    const Script script{"N000 G91", "N001 G01  X1  Y0  Z0", "N002 G00  X1  Y0  Z0",
+                        "N003 G01  X1  Y0  Z0", "N004 G01  X0  Y1  Z0"};
+    using namespace colors;
+    const Rgb S = kSkipped, Y = kYellow, R = kRed, L = kLime, K = kBlack;
+    struct Case {
+        int startZeile, findeElement;
+        bool einfaerben;
+        std::vector<Rgb> colours; // N001, the two strokes of N002, N003, N004
+    };
+    const Case cases[] = {
+        {1, -1, true, {Y, R, R, Y, Y}},
+        {4, -1, true, {S, S, S, Y, Y}},  // the skipped rapid reads grey as well
+        {4, 1, true, {L, S, S, Y, Y}},   // the sought line wins over grey
+        {4, 2, true, {S, L, L, Y, Y}},
+        {99, -1, true, {S, S, S, S, S}}, // beyond the list: all of it skipped
+        {4, -1, false, {K, R, R, K, K}}, // only the job's own passes know a start line
+    };
+    for (const Case& c : cases) {
+        canvas.calls.clear();
+        PassFlags flags;
+        flags.einfaerben = c.einfaerben;
+        flags.startZeile = c.startZeile;
+        flags.findeElement = c.findeElement;
+        ASSERT_FALSE(draw(script, flags));
+        std::vector<Rgb> colours;
+        for (const Call& line : canvas.lines())
+            colours.push_back(line.pen);
+        EXPECT_EQ(colours, c.colours) << c.startZeile << " " << c.findeElement;
+        EXPECT_EQ(r.xPos, 25 + 15);
+    }
+}
+
+class RunFromLineTest : public PassTest {
+protected:
+    // Rounded at zoom 3 (half pixels), a rapid, an infeed and an arc.
+    RunFromLineTest() { view.zoom = 3; }
+
+    const Script script{"N000 G91",
+                        "N001 G01  X0,5  Y0,5  Z0",
+                        "N002 G00  X1,5  Y-0,5  Z0",
+                        "N003 G01  X0  Y0  Z-1",
+                        "N004 G02  R2  AW0  EW90",
+                        "N005 G01  X0,5  Y0  Z-0,5",
+                        "N006 G01  X0,5  Y0  Z0",
+                        "N007 G01  X0  Y0,5  Z0"};
+
+    // A plain full pass of the first n lines of the script, on its own canvas.
+    std::vector<Call> plainPass(std::size_t n, Readouts& end) const
+    {
+        RecordingCanvas own;
+        PreviewPass plain;
+        const Script prefix(script.begin(), script.begin() + static_cast<long>(n));
+        EXPECT_FALSE(plain.neuZeichnen(own, view, prefix, {}, end));
+        return own.lines();
+    }
+
+    // The lines of a plain pass of the first n lines as a job pass draws them:
+    // the first `skipped` grey, then cuts in `run` and rapids red.
+    std::vector<std::vector<int>> expected(std::size_t n, std::size_t skippedLines, Rgb run) const
+    {
+        Readouts end;
+        std::vector<std::vector<int>> out;
+        const auto lines = plainPass(n, end);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const Call& c = lines[i];
+            const Rgb colour = i < skippedLines ? colors::kSkipped : c.pen == colors::kRed ? c.pen : run;
+            out.push_back({c.x1, c.y1, c.x2, c.y2, colour.r, colour.g, colour.b});
+        }
+        return out;
+    }
+    std::size_t lineCount(std::size_t n) const
+    {
+        Readouts end;
+        return plainPass(n, end).size();
+    }
+    static std::vector<std::vector<int>> drawn(const std::vector<Call>& lines)
+    {
+        std::vector<std::vector<int>> out;
+        for (const Call& c : lines)
+            out.push_back({c.x1, c.y1, c.x2, c.y2, c.pen.r, c.pen.g, c.pen.b});
+        return out;
+    }
+};
+
+TEST_F(RunFromLineTest, FirstRunLineDrawsTheSkippedPartAndGoesOnWhereItEnds)
+{
+    for (int start : {3, 5, 6}) {
+        PassFlags yellow;
+        yellow.einfaerben = true;
+        yellow.startZeile = start;
+        ASSERT_FALSE(draw(script, yellow));
+        canvas.calls.clear();
+        // A hold may have left the read-outs anywhere: the skipped part starts
+        // at the zero point all the same.
+        r.xPos = 300;
+        r.yPos = 7;
+        r.zPosmm = "9";
+        PassFlags job;
+        job.fraesVorgang = true;
+        job.startZeile = start;
+        job.zeile = start;
+        ASSERT_FALSE(draw(script, job));
+        EXPECT_TRUE(ofOp(canvas, Op::RestoreCopy).empty()) << start; // drawn over the picture
+        const auto n = static_cast<std::size_t>(start);
+        EXPECT_EQ(drawn(canvas.lines()), expected(n, lineCount(n - 1), colors::kBlack)) << start;
+        Readouts full;
+        plainPass(n, full);
+        EXPECT_EQ(r.xPos, full.xPos) << start;
+        EXPECT_EQ(r.yPos, full.yPos) << start;
+        EXPECT_EQ(r.zPosmm, full.zPosmm) << start; // the depth the run starts at
+        EXPECT_EQ(canvas.penX(), full.xPos) << start;
+
+        // The next line goes on from the read-outs as in any job.
+        canvas.calls.clear();
+        job.zeile = start + 1;
+        ASSERT_FALSE(draw(script, job));
+        Readouts next;
+        plainPass(n + 1, next);
+        EXPECT_EQ(r.xPos, next.xPos) << start;
+        EXPECT_EQ(r.yPos, next.yPos) << start;
+        for (const Call& c : canvas.lines())
+            EXPECT_EQ(c.pen, colors::kBlack) << start;
+    }
+}
+
+TEST_F(RunFromLineTest, HeldPassRedrawsTheWholePictureAndEndsBeforeTheHeldLine)
+{
+    struct Case {
+        int startZeile, zeile;
+        std::size_t ranTo; // the lines drawn again, 0 .. ranTo
+    };
+    const Case cases[] = {
+        {3, 7, 6},
+        {3, 3, 2},  // held in the first run line: where the skipped part ends
+        {1, 1, 0},  // held in the very first line: the zero point
+        {1, 4, 3},  // a whole job
+        {3, 99, 8}, // beyond the list: as much as there is
+    };
+    for (const Case& c : cases) {
+        canvas.calls.clear();
+        r.xPos = 300;
+        r.yPos = 7;
+        r.zPosmm = "-1,5";
+        PassFlags held;
+        held.fraesVorgang = true;
+        held.angehalten = true;
+        held.startZeile = c.startZeile;
+        held.zeile = c.zeile;
+        ASSERT_FALSE(draw(script, held));
+        EXPECT_EQ(canvas.calls.front().op, Op::RestoreCopy);
+        const std::size_t skippedLines = lineCount(static_cast<std::size_t>(c.startZeile - 1));
+        auto want = expected(script.size(), skippedLines, colors::kYellow);
+        const auto ran = expected(c.ranTo, skippedLines, colors::kBlack);
+        want.insert(want.end(), ran.begin(), ran.end());
+        EXPECT_EQ(drawn(canvas.lines()), want) << c.startZeile << " " << c.zeile;
+        Readouts end;
+        plainPass(c.ranTo, end);
+        EXPECT_EQ(r.xPos, end.xPos) << c.zeile;
+        EXPECT_EQ(r.yPos, end.yPos) << c.zeile;
+        EXPECT_EQ(canvas.penX(), end.xPos) << c.zeile;
+        EXPECT_EQ(canvas.penY(), end.yPos) << c.zeile;
+        EXPECT_EQ(r.zPosmm, "-1,5") << c.zeile; // a redraw, not a move of the tool
+    }
+}
+
+TEST_F(RunFromLineTest, HeldPassDrawsTheMarkerOnTop)
+{
+    view.markerVisible = true;
+    PassFlags held;
+    held.fraesVorgang = true;
+    held.angehalten = true;
+    held.startZeile = 3;
+    held.zeile = 5;
+    ASSERT_FALSE(draw(script, held));
+    // Marker at the start and again over the path, as in a full pass.
+    EXPECT_EQ(ofOp(canvas, Op::Ellipse).size(), 4u);
+    EXPECT_EQ(canvas.calls.back().op, Op::FloodFill);
+}
+
 TEST_F(PassTest, ConversionErrorStopsAtItsLineAndKeepsWhatWasDrawn)
 {
     r.zPosmm = "7";

@@ -1,0 +1,188 @@
+// Pause and resume, and a job run from a selected script line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "job_fixture.h"
+
+namespace tarvelo {
+namespace {
+
+using testing::JobTest;
+
+class HoldTest : public JobTest {
+protected:
+    HoldTest()
+    {
+        settings.setText(Setting::Sonder1, "8");
+        settings.setText(Setting::Sonder2, "64");
+        options.spinUpMs = 2000;
+    }
+
+    struct Table {
+        double x, y, z;
+        bool operator==(const Table&) const = default;
+    };
+    Table table() const
+    {
+        return {simulator->tablePosition(Axis::X), simulator->tablePosition(Axis::Y),
+                simulator->tablePosition(Axis::Z)};
+    }
+    void fresh()
+    {
+        use(SimulatorParameters{});
+        state = JobState{};
+        view.calls.clear();
+        view.drawnLines.clear();
+        view.progress.clear();
+    }
+    std::size_t firstWriteAtOrAfter(std::int64_t us) const
+    {
+        const auto& w = port->writes;
+        return static_cast<std::size_t>(
+            std::find_if(w.begin(), w.end(), [&](const auto& x) { return x.timeUs >= us; }) - w.begin());
+    }
+
+    const std::vector<std::string> script{
+        "N000 G91",          "N001 M03",          "N002 M07",          "N003 G01 X3 Y-2 Z0",
+        "N004 G01 X0 Y0 Z-1", "N005 G01 X-2 Y1 Z0", "N006 G01 X0 Y0 Z1", "N007 M09",
+        "N008 G01 X1 Y1 Z0"};
+};
+
+TEST_F(HoldTest, APausedJobEndsWhereAnUnpausedOneDoesAndHoldsWithEveryOutputOff)
+{
+    view.script = script;
+    ASSERT_EQ(runWithOptions(), JobEnd::Completed);
+    const Table unpaused = table();
+    const auto pulses = simulator->sensorPulses(Axis::X);
+
+    fresh();
+    // Pause in the middle of the staircase of N003, resume after a while.
+    int polls = 0, heldPolls = 0;
+    std::vector<int> outputsWhileHeld;
+    std::int64_t resumedAtUs = -1;
+    events.set([&] {
+        if (state.Zeile == 4 && ++polls == 5)
+            ButtonPauseClick(state);
+        if (state.Angehalten) {
+            outputsWhileHeld.push_back(port->values().back());
+            if (++heldPolls == 300) { // three seconds held
+                ButtonPauseClick(state);
+                resumedAtUs = clock.nowUs();
+            }
+        }
+    });
+    ASSERT_EQ(runWithOptions(), JobEnd::Completed);
+    EXPECT_EQ(table(), unpaused);
+    EXPECT_EQ(simulator->sensorPulses(Axis::X), pulses);
+    ASSERT_EQ(heldPolls, 300);
+    EXPECT_TRUE(std::all_of(outputsWhileHeld.begin(), outputsWhileHeld.end(), [](int v) { return v == 0; }));
+    EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "held"), 1);
+    EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "goes on"), 1);
+
+    // Resume: spindle and coolant back at once (8 + 64), then the spin-up
+    // before the next motor starts.
+    const std::size_t resume = firstWriteAtOrAfter(resumedAtUs);
+    ASSERT_LT(resume + 1, port->writes.size());
+    EXPECT_EQ(port->writes[resume].value, 72);
+    EXPECT_GE(port->writes[resume + 1].timeUs - port->writes[resume].timeUs, 2'000'000);
+    EXPECT_FALSE(state.PauseAngefordert);
+    EXPECT_FALSE(state.Angehalten);
+    expectIdle();
+}
+
+TEST_F(HoldTest, AbortWhileHeldEndsTheJobByTheAbortPath)
+{
+    view.script = script;
+    events.set([&] {
+        if (state.Zeile == 4 && !state.PauseAngefordert && !state.Angehalten)
+            ButtonPauseClick(state);
+        if (state.Angehalten && !state.FraesAbbruch)
+            ButtonAbbruchClick(*machine, state); // processes events once more itself
+    });
+    EXPECT_EQ(runWithOptions(), JobEnd::Aborted);
+    EXPECT_EQ(port->values().back(), 0);
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_EQ(state.Zeile, 4);
+    EXPECT_FALSE(state.PauseAngefordert);
+    EXPECT_FALSE(state.Angehalten);
+    expectIdle();
+}
+
+TEST_F(HoldTest, ThePauseButtonDoesNothingWithoutAJobAndWithdrawsItsOwnRequest)
+{
+    ButtonPauseClick(state);
+    EXPECT_FALSE(state.PauseAngefordert);
+    state.FraesVorgang = true;
+    ButtonPauseClick(state);
+    EXPECT_TRUE(state.PauseAngefordert);
+    ButtonPauseClick(state);
+    EXPECT_FALSE(state.PauseAngefordert);
+}
+
+TEST_F(HoldTest, ARunFromALineSkipsTheLinesAboveAndRebuildsSpindleAndCoolant)
+{
+    // What the lines from N005 on do alone, from a fresh machine.
+    view.script = {"N000 G91", "N001 G01 X-2 Y1 Z0", "N002 G01 X0 Y0 Z1", "N003 M09", "N004 G01 X1 Y1 Z0"};
+    ASSERT_EQ(runWithOptions(), JobEnd::Completed);
+    const Table alone = table();
+
+    fresh();
+    view.script = script;
+    options.fromScriptLine = 5;
+    ASSERT_EQ(runWithOptions(), JobEnd::Completed);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, runFromLineQuestion(6));
+    EXPECT_EQ(prompter.messages[0].buttons, PromptButtons::OkCancel);
+    EXPECT_EQ(state.StartZeile, 6);
+    EXPECT_EQ(view.drawnLines, (std::vector<int>{6, 7, 8, 9}));
+    EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "yellow"), 2); // again with the skipped part
+
+    // Spindle and coolant on as N001 and N002 leave them, then the spin-up
+    // before the first motor.
+    ASSERT_GE(port->writes.size(), 2u);
+    EXPECT_EQ(port->writes[0].value, 72);
+    EXPECT_GE(port->writes[1].timeUs - port->writes[0].timeUs, 2'000'000);
+    EXPECT_EQ(table(), alone); // the skipped lines moved nothing
+    ASSERT_FALSE(view.progress.empty());
+    EXPECT_EQ(view.progress.front().linesTotal, 4u);
+    EXPECT_EQ(view.progress.back().linesDone, 4u);
+    expectIdle();
+}
+
+TEST_F(HoldTest, CancellingTheQuestionRunsNothing)
+{
+    view.script = script;
+    options.fromScriptLine = 3;
+    prompter.queue(PromptAnswer::Cancel);
+    EXPECT_EQ(runWithOptions(), JobEnd::Cancelled);
+    EXPECT_TRUE(port->writes.empty());
+    EXPECT_TRUE(view.calls.empty());
+    EXPECT_FALSE(state.Aktiv);
+}
+
+TEST_F(HoldTest, ALineInsideALoopStartsAtItsFirstCopy)
+{
+    // N002 runs once itself and twice more from the loop; starting from the
+    // loop line runs only the copies.
+    view.script = {"N000 G91", "N001 M03", "N002 G01 X1 Y0 Z0", "N003 L00 A N002  B N002  W2", "N004 G01 X0 Y1 Z0"};
+    options.fromScriptLine = 3;
+    ASSERT_EQ(runWithOptions(), JobEnd::Completed);
+    EXPECT_EQ(simulator->sensorPulses(Axis::X), 8);
+    EXPECT_EQ(simulator->sensorPulses(Axis::Y), 4);
+    EXPECT_EQ(port->writes.front().value, 8);
+}
+
+TEST_F(HoldTest, ALineThatNoLongerExistsIsReported)
+{
+    view.script = script;
+    options.fromScriptLine = 40;
+    EXPECT_EQ(runWithOptions(), JobEnd::Refused);
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages[1].text, kRunFromLineMissing);
+    EXPECT_TRUE(port->writes.empty());
+    expectIdle();
+}
+
+} // namespace
+} // namespace tarvelo
