@@ -94,6 +94,15 @@ protected:
     static QProgressBar* progressBar(Window& window) { return window->findChild<QProgressBar*>("FortschrittBalken"); }
     static QLabel* timeLeft(Window& window) { return window->findChild<QLabel*>("Restzeit"); }
     QAction* runFromLineItem(Window& window) { return window->menuItem("MenuAbMarkierterZeile"); }
+    static bool showsColour(Window& window, QRgb colour)
+    {
+        const QImage& picture = window.panel().picture();
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if ((picture.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                    return true;
+        return false;
+    }
 
     SimulatedMachine simulator{settings, clock};
 };
@@ -279,7 +288,8 @@ TEST_F(JobWindowTest, PauseHoldsTheJobForViewingAndFortsetzenGoesOn)
     });
     // While the job holds it keeps processing events: look then, and go on.
     struct Held {
-        bool seen = false, zoom = false, toolbarZoom = false, scroll = false, menusLocked = false, editingLocked = false;
+        bool seen = false, zoom = false, toolbarZoom = false, scroll = false, menusLocked = false, editingLocked = false,
+             yellowAfterZoom = false;
         QString caption, afterResume;
     } held;
     QTimer watch;
@@ -295,6 +305,9 @@ TEST_F(JobWindowTest, PauseHoldsTheJobForViewingAndFortsetzenGoesOn)
                            !window->menuExtras()->menuAction()->isEnabled();
         held.editingLocked = window.editor().Aktiv();
         held.caption = pause->text();
+        // Zooming redraws the whole picture: the path still to come in yellow.
+        window->TrackBarZoom()->setValue(20);
+        held.yellowAfterZoom = showsColour(window, qRgb(255, 255, 0));
         pauseCopy->click(); // "Fortsetzen" on the toolbar
         held.afterResume = pause->text();
     });
@@ -308,6 +321,8 @@ TEST_F(JobWindowTest, PauseHoldsTheJobForViewingAndFortsetzenGoesOn)
     EXPECT_TRUE(held.menusLocked && held.editingLocked);
     EXPECT_EQ(held.caption, "Fortsetzen");
     EXPECT_EQ(held.afterResume, "Pause");
+    EXPECT_TRUE(held.yellowAfterZoom);
+    EXPECT_TRUE(prompter.messages.empty());
     EXPECT_TRUE(zoomLockedAfterResume);
     EXPECT_EQ(simulator.sensorPulses(Axis::X), 8); // both lines ran
     expectIdle(window);
@@ -316,7 +331,7 @@ TEST_F(JobWindowTest, PauseHoldsTheJobForViewingAndFortsetzenGoesOn)
 TEST_F(JobWindowTest, RunFromTheSelectedLineNeedsASelectionAndNoJob)
 {
     auto window = startOnSimulator();
-    window.editor().replaceLines({"N000 G91", "N001 G01  X1  Y0  Z0", "N002 G01  X2  Y0  Z0"});
+    window.editor().replaceLines({"N000 G91", "N001 G01  X10  Y0  Z0", "N002 G01  X20  Y0  Z0"});
     QAction* item = runFromLineItem(window);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text(), "Ab markierter Zeile fräsen");
@@ -331,19 +346,25 @@ TEST_F(JobWindowTest, RunFromTheSelectedLineNeedsASelectionAndNoJob)
     window.editor().select(2);
     EXPECT_TRUE(item->isEnabled());
     bool enabledDuringJob = true;
-    afterLine(window, [&](int) { enabledDuringJob = enabledDuringJob && item->isEnabled(); });
+    bool skippedShown = false; // the part left out is drawn grey
+    afterLine(window, [&](int) {
+        enabledDuringJob = enabledDuringJob && item->isEnabled();
+        skippedShown = skippedShown || showsColour(window, qRgb(128, 128, 128));
+    });
     item->trigger(); // the question is answered OK
     EXPECT_FALSE(enabledDuringJob);
+    EXPECT_TRUE(skippedShown);
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text, runFromLineQuestion(3));
-    EXPECT_EQ(simulator.sensorPulses(Axis::X), 8); // only "N002": 2 mm of 0,25 mm
+    EXPECT_EQ(simulator.sensorPulses(Axis::X), 80); // only "N002": 20 mm of 0,25 mm
     EXPECT_TRUE(item->isEnabled());
     expectIdle(window);
 
     prompter.queue(PromptAnswer::Cancel);
     window.editor().select(1);
     item->trigger();
-    EXPECT_EQ(simulator.sensorPulses(Axis::X), 8); // cancelled: nothing more ran
+    EXPECT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(simulator.sensorPulses(Axis::X), 80); // cancelled: nothing more ran
     expectIdle(window);
 }
 
