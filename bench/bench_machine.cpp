@@ -21,6 +21,7 @@
 #include "machine/display_sink.h"
 #include "machine/event_pump.h"
 #include "machine/job.h"
+#include "machine/job_estimate.h"
 #include "core/expansion.h"
 #include "machine/simulated_machine.h"
 
@@ -151,6 +152,33 @@ void VirtualJob(benchmark::State& state)
     state.counters["lines"] = double(view.expandedList().size());
 }
 BENCHMARK(VirtualJob)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What a job spends before its first line on the time estimate: every line of
+// the expanded list prepared once and summed, then the time left after each
+// line as the job asks for it. Counter: the time per line of the list.
+void JobEstimatePreparation(benchmark::State& state)
+{
+    MachineSettings settings;
+    for (Setting travel : {Setting::XTakt, Setting::YTakt, Setting::ZTakt})
+        settings.setText(travel, "0,25");
+    std::vector<std::string> list;
+    const std::vector<std::string> thousand = buildExpandedList(thousandLineScript());
+    while (list.size() < static_cast<std::size_t>(state.range(0)))
+        list.insert(list.end(), thousand.begin(), thousand.end());
+    list.resize(static_cast<std::size_t>(state.range(0)));
+    const JobState job;
+    long long sink = 0;
+    for (auto _ : state) {
+        JobEstimate estimate(list, 0, settings, job, PulseTimes{});
+        for (std::size_t line = 1; line <= list.size(); ++line)
+            sink += estimate.remainingMs(line);
+    }
+    benchmark::DoNotOptimize(sink);
+    state.counters["time_per_line"] = benchmark::Counter(
+        double(state.iterations()) * double(list.size()),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(JobEstimatePreparation)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace tarvelo::bench

@@ -77,7 +77,7 @@ MoveEnd runAxisMove(MachineContext& machine, JobState& state, AxisMove move)
     const MachineSettings& settings = machine.settings;
     const int special = specialValue(settings, state);
     const int direction = settingValue(settings, row.direction);
-    const int backlash = settingValue(settings, row.backlash);
+    const int backlash = backlashValue(settings, row.backlash);
     const int sensor = settingValue(settings, row.sensor);
     const int address = dataAddress(settings);
     const int sensorNull = settingValue(settings, Setting::SensorNull);

@@ -22,6 +22,11 @@ SettingError::SettingError(Setting setting, const std::string& text)
 {
 }
 
+SettingError::SettingError(Setting setting, const std::string& text, const std::string& message)
+    : ConversionError(text, message), setting_(setting)
+{
+}
+
 const char* settingLabel(Setting s)
 {
     switch (s) {
@@ -58,12 +63,26 @@ int settingValue(const MachineSettings& settings, Setting s)
     return static_cast<int>(value);
 }
 
+int backlashValue(const MachineSettings& settings, Setting s)
+{
+    const int value = settingValue(settings, s);
+    if (value < 0)
+        throw SettingError(s, settings.text(s),
+                           std::string("Die Einstellung \"") + settingLabel(s) + "\" enthält \"" + settings.text(s) +
+                               "\", ein Spiel kann nicht kleiner als 0 sein.\nBitte korrigieren Sie den Wert unter "
+                               "Extras / Einstellungen.");
+    return value;
+}
+
 void checkIntegerSettings(const MachineSettings& settings)
 {
     for (const SettingInfo& info : settingTable()) {
         if (info.field == Setting::XTakt || info.field == Setting::YTakt || info.field == Setting::ZTakt)
             continue;
-        settingValue(settings, info.field);
+        if (info.field == Setting::XSpiel || info.field == Setting::YSpiel || info.field == Setting::ZSpiel)
+            backlashValue(settings, info.field);
+        else
+            settingValue(settings, info.field);
     }
 }
 

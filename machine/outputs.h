@@ -22,6 +22,8 @@ struct JobState;
 class SettingError : public ConversionError {
 public:
     SettingError(Setting setting, const std::string& text);
+    // A whole number the machine cannot use: the message says why.
+    SettingError(Setting setting, const std::string& text, const std::string& message);
     Setting setting() const { return setting_; }
 
 private:
@@ -35,8 +37,14 @@ const char* settingLabel(Setting s);
 // no whole number or lies outside the range of an int.
 int settingValue(const MachineSettings& settings, Setting s);
 
+// A backlash setting (XSpiel, YSpiel, ZSpiel): a whole number of at least 0.
+// A negative one would leave a move counting towards a target it has passed,
+// its motor running on; it throws SettingError naming the setting.
+int backlashValue(const MachineSettings& settings, Setting s);
+
 // Checks every integer setting a job reads (all but the three travel values)
-// in the order of the settings table; throws SettingError for the first bad one.
+// in the order of the settings table (backlash as backlashValue); throws
+// SettingError for the first bad one.
 void checkIntegerSettings(const MachineSettings& settings);
 
 // The data register (PortAdresse) and the status register (PortAdresse + 1).

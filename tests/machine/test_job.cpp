@@ -155,6 +155,23 @@ TEST_F(JobTest, ASettingThatIsNoWholeNumberIsReportedBeforeAnythingStarts)
     EXPECT_NE(prompter.messages[0].text.find("\"Z-Achse Sensor\""), std::string::npos);
 }
 
+TEST_F(JobTest, ANegativeBacklashIsReportedBeforeAnythingStarts)
+{
+    // It would shorten a move's count below the pulses already given and the
+    // motor would run on.
+    settings.setText(Setting::YSpiel, "-5");
+    view.script = {"N000 G91", "N001 G01 X0 Y1 Z0", "N002 G01 X0 Y-1 Z0"};
+    EXPECT_EQ(run(), JobEnd::Refused);
+    EXPECT_TRUE(port->attempts.empty());
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_NE(prompter.messages[0].text.find("\"Y-Achse Spindelspiel\" enthält \"-5\""), std::string::npos);
+    // A move run on its own refuses it the same way, before its motor starts.
+    state.YWar = "zurueck";
+    state.SollWert = 4;
+    EXPECT_THROW(runAxisMove(*machine, state, AxisMove::YVor), SettingError);
+    EXPECT_TRUE(port->attempts.empty());
+}
+
 TEST_F(JobTest, AListShortenedDuringTheJobEndsItNormally)
 {
     view.script = {"N000 G91", "N001 G04 H2", "N002 G04 H2", "N003 G04 H2"};
