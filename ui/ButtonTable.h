@@ -16,7 +16,7 @@ struct CommandButtonInfo {
     int height;
 };
 
-inline constexpr int kCommandButtonCount = 21;
+inline constexpr int kCommandButtonCount = 22;
 
 // Top of each row relative to the top of the button area.
 inline constexpr std::array<int, 4> kRowOffsets = {2, 34, 66, 99};
@@ -47,6 +47,9 @@ inline constexpr std::array<CommandButtonInfo, kCommandButtonCount> kCommandButt
     {"ButtonAbbruch", "Fräsvorgang abbrechen", " Abbrechen", "abbrechen", 2, 194, 97, 30},
     {"ColorButton16", "Spindel An/Aus", "", "spindel", 3, 0, 30, 30},
     {"ColorButton17", "Kühlung An/Aus", "", "kuehlung", 3, 32, 30, 30},
+    // Holds a running job and lets it go on; left of "Mauell", under the
+    // abort button's row, where the rows have room for a captioned button.
+    {"ButtonPause", "Fräsvorgang anhalten oder fortsetzen", "Pause", "anhalten", 3, 96, 96, 30},
     {"ColorButton10", "Manuelle Steuerung", "    Mauell     ", "manuell", 3, 194, 97, 30},
     {"ButtonOeffnen", "Datei öffnen", "", "oeffnen", 4, 207, 25, 25},
     {"ButtonNeu", "Neue Datei", "", "neu", 4, 233, 25, 25},

@@ -2,22 +2,30 @@
 
 #include "core/expansion.h"
 #include "core/script_editor.h"
+#include "machine/job_estimate.h"
 #include "machine/outputs.h"
 #include "ui/CommandButtons.h"
+#include "ui/JobProgressText.h"
 #include "ui/MainState.h"
 #include "ui/PreviewPanel.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QSlider>
 #include <QToolButton>
+
+#include <algorithm>
+#include <climits>
 
 namespace tarvelo {
 namespace {
 
 const QString kFraesBtn = QStringLiteral("FraesBtn");
 const QString kButtonAbbruch = QStringLiteral("ButtonAbbruch");
+const QString kButtonPause = QStringLiteral("ButtonPause");
 const QString kSpindle = QStringLiteral("ColorButton16");
 const QString kCoolant = QStringLiteral("ColorButton17");
 
@@ -53,11 +61,15 @@ JobControls::JobControls(JobControlsParts parts, QObject* parent)
     actions.provide(kFraesBtn, [this] { FraesBtnClick(); });
     actions.provide(kButtonAbbruch, [this] { ButtonAbbruchClick(); });
     actions.action(kButtonAbbruch)->setEnabled(false);
+    actions.provide(kButtonPause, [this] { ButtonPauseClick(); });
+    actions.action(kButtonPause)->setEnabled(false);
     actions.provide(kSpindle, [this] { ColorButton16Click(); });
     actions.provide(kCoolant, [this] { ColorButton17Click(); });
     parts_.editor.addListener([this](const ScriptChange& change) {
-        if (change.selection || change.lines)
+        if (change.selection || change.lines) {
             showButtonColours();
+            showRunFromLineEnabled();
+        }
     });
 }
 
@@ -69,6 +81,27 @@ void JobControls::setLockedControls(std::vector<QMenu*> menus, std::vector<QSlid
     zoomBars_ = std::move(zoomBars);
 }
 
+void JobControls::setProgressDisplays(QProgressBar* bar, QLabel* remaining)
+{
+    progressBar_ = bar;
+    remaining_ = remaining;
+    progressBar_->hide();
+    remaining_->hide();
+}
+
+void JobControls::setRunFromLineItem(QAction* item)
+{
+    runFromLine_ = item;
+    connect(runFromLine_, &QAction::triggered, this, [this] { runFromSelectedLine(); });
+    showRunFromLineEnabled();
+}
+
+void JobControls::showRunFromLineEnabled()
+{
+    if (runFromLine_)
+        runFromLine_->setEnabled(!running_ && parts_.editor.selected() >= 0);
+}
+
 void JobControls::syncEditingGuard()
 {
     parts_.editor.setAktiv(parts_.state.Aktiv);
@@ -76,12 +109,39 @@ void JobControls::syncEditingGuard()
 
 void JobControls::FraesBtnClick()
 {
+    JobOptions options;
+    runJob(options);
+}
+
+void JobControls::runFromSelectedLine()
+{
+    JobOptions options;
+    options.fromScriptLine = parts_.editor.selected();
+    if (options.fromScriptLine >= 0)
+        runJob(options);
+}
+
+void JobControls::runJob(JobOptions& options)
+{
     if (running_)
         return; // a second click while the job winds down after a time-out
     running_ = true;
-    const JobEnd end = tarvelo::FraesBtnClick(machine_, parts_.state, *this, buffer_);
+    showRunFromLineEnabled();
+    options.pulseTimes = readPulseTimes(parts_.iniPath);
+    options.spinUpMs = readSpinUpMs(parts_.iniPath);
+    const JobEnd end = tarvelo::FraesBtnClick(machine_, parts_.state, *this, buffer_, options);
     syncEditingGuard();
     running_ = false;
+    // Every way out: the status bar shows the machine again, the pause button
+    // waits for the next job.
+    if (progressBar_) {
+        progressBar_->hide();
+        remaining_->hide();
+    }
+    showPauseCaption(false);
+    showRunFromLineEnabled();
+    if (end == JobEnd::Completed || end == JobEnd::Aborted || end == JobEnd::Failed)
+        (void)storePulseTimes(parts_.iniPath, options.pulseTimes); // a failed write only loses the seeds
     if (end == JobEnd::NotStarted)
         return;
     if (closeAfterJob_) {
@@ -96,6 +156,13 @@ void JobControls::FraesBtnClick()
 void JobControls::ButtonAbbruchClick()
 {
     tarvelo::ButtonAbbruchClick(machine_, parts_.state);
+}
+
+void JobControls::ButtonPauseClick()
+{
+    tarvelo::ButtonPauseClick(parts_.state);
+    if (running_)
+        showPauseCaption(parts_.state.PauseAngefordert);
 }
 
 void JobControls::stopForClose(std::function<void()> closeNow)
@@ -141,6 +208,12 @@ void JobControls::setControlsEnabled(bool enabled)
 {
     for (QMenu* menu : menus_)
         menu->menuAction()->setEnabled(enabled);
+    setViewingEnabled(enabled);
+}
+
+// The zoom bars and the preview's scroll bars.
+void JobControls::setViewingEnabled(bool enabled)
+{
     for (QSlider* zoom : zoomBars_)
         zoom->setEnabled(enabled);
     parts_.panel.ScrollBarX()->setEnabled(enabled);
@@ -150,7 +223,41 @@ void JobControls::setControlsEnabled(bool enabled)
 void JobControls::setAbortEnabled(bool enabled)
 {
     parts_.actions.action(kButtonAbbruch)->setEnabled(enabled);
+    parts_.actions.action(kButtonPause)->setEnabled(enabled);
     syncEditingGuard();
+}
+
+// The caption of the pause button and its toolbar copy: "Fortsetzen" while a
+// hold is asked for or in force, "Pause" otherwise.
+void JobControls::showPauseCaption(bool resume)
+{
+    QAction* pause = parts_.actions.action(kButtonPause);
+    const QString caption = resume ? QStringLiteral("Fortsetzen") : QStringLiteral("Pause");
+    pause->setText(caption);
+    pause->setIconText(caption);
+}
+
+// While the job holds the user may zoom and scroll; the menus stay disabled and
+// editing stays blocked, as Aktiv stays set. Going on locks the view again,
+// unless the job has ended on its way out of the hold (Aktiv clear).
+void JobControls::setHeld(bool held)
+{
+    setViewingEnabled(held || !parts_.state.Aktiv);
+    showPauseCaption(held || parts_.state.PauseAngefordert);
+}
+
+void JobControls::showProgress(const JobProgress& progress)
+{
+    if (!progressBar_)
+        return;
+    // QProgressBar takes int; a list that long is far beyond any script.
+    const auto clamp = [](std::size_t n) { return static_cast<int>(std::min<std::size_t>(n, INT_MAX)); };
+    progressBar_->setMaximum(std::max(1, clamp(progress.linesTotal))); // 0 would make it a busy indicator
+    progressBar_->setValue(clamp(std::min(progress.linesDone, progress.linesTotal)));
+    progressBar_->setFormat(QString::fromStdString(progressText(progress.linesDone, progress.linesTotal)));
+    remaining_->setText(QString::fromStdString(remainingTimeText(progress.remainingMs)));
+    progressBar_->show();
+    remaining_->show();
 }
 
 void JobControls::setJobDisplaysVisible(bool visible)

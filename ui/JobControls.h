@@ -1,11 +1,17 @@
 #pragma once
-// The main window's part of running a job: the start and abort buttons, the
-// spindle and coolant buttons, and what the window shows while a job runs.
-// The job itself is machine/job; this class forwards the buttons to it and
-// shows what it reports (JobView): the menus "Datei", "Werkzeug", "Extras",
-// "Hilfe", both zoom bars and the preview's scroll bars disabled, the abort
-// button and its toolbar copy enabled, the job displays shown, each executed
-// line drawn over the yellow path.
+// The main window's part of running a job: the start, abort and pause buttons,
+// the run from the selected line, the spindle and coolant buttons, and what the
+// window shows while a job runs. The job itself is machine/job; this class
+// forwards the buttons to it and shows what it reports (JobView): the menus
+// "Datei", "Werkzeug", "Extras", "Hilfe", both zoom bars and the preview's
+// scroll bars disabled, the abort and pause buttons and their toolbar copies
+// enabled, the job displays shown, each executed line drawn over the yellow
+// path, the progress and the time left in the status bar. While the job holds,
+// the zoom bars and the scroll bars are enabled again for viewing.
+//
+// Before every start the estimate's seeds and the spindle's spin-up time are
+// read from the settings file; after the job the measured pulse times are
+// stored there for the next one.
 //
 // It also holds the machine context of the program's windows: the port, the
 // clock, Qt's event processing, the live settings, the prompter and the job
@@ -21,7 +27,9 @@
 #include <vector>
 
 class QAction;
+class QLabel;
 class QMenu;
+class QProgressBar;
 class QSlider;
 
 namespace tarvelo {
@@ -35,11 +43,12 @@ struct JobControlsParts {
     MainState& state;       // the job's flags: the window's state
     ScriptEditor& editor;   // the script; its editing guard follows Aktiv
     PreviewPanel& panel;    // preview, scroll bars, job displays
-    CommandActions& actions; // FraesBtn, ButtonAbbruch, ColorButton16, ColorButton17
+    CommandActions& actions; // FraesBtn, ButtonAbbruch, ButtonPause, ColorButton16, ColorButton17
     Port& port;
     Clock& clock;
     MachineSettings& settings;
     Prompter& prompter;
+    std::string iniPath;    // the settings file: the job's own section
 };
 
 class JobControls final : public QObject, private JobView {
@@ -50,14 +59,23 @@ public:
 
     // The menus and the zoom bars to disable while a job runs.
     void setLockedControls(std::vector<QMenu*> menus, std::vector<QSlider*> zoomBars);
+    // The status bar's progress bar and time-left label, shown while a job runs.
+    void setProgressDisplays(QProgressBar* bar, QLabel* remaining);
+    // The item "Ab markierter Zeile fräsen" (menu "Extras" and the script
+    // list's context menu share it): runs the job from the selected line;
+    // enabled while no job runs and a line is selected.
+    void setRunFromLineItem(QAction* item);
 
     MachineContext& machine() { return machine_; }
 
-    // The handlers of the four buttons (the toolbar copies share them).
+    // The handlers of the five buttons (the toolbar copies share them).
     void FraesBtnClick();
     void ButtonAbbruchClick();
+    void ButtonPauseClick();
     void ColorButton16Click();
     void ColorButton17Click();
+    // The job from the selected script line; nothing without a selection.
+    void runFromSelectedLine();
 
     // A job runs (from the start click until its closing steps are done).
     bool running() const { return running_; }
@@ -84,7 +102,13 @@ private:
     void redraw() override;
     void drawZeroPoint() override;
     const std::vector<std::string>& expandedList() const override;
+    void showProgress(const JobProgress& progress) override;
+    void setHeld(bool held) override;
 
+    void runJob(JobOptions& options);
+    void setViewingEnabled(bool enabled);
+    void showPauseCaption(bool resume);
+    void showRunFromLineEnabled();
     void toggleLine(bool (ScriptEditor::*isOn)() const, const char* onCode, const char* offCode);
 
     JobControlsParts parts_;
@@ -93,6 +117,9 @@ private:
     MachineContext machine_;
     std::vector<QMenu*> menus_;
     std::vector<QSlider*> zoomBars_;
+    QProgressBar* progressBar_ = nullptr;
+    QLabel* remaining_ = nullptr;
+    QAction* runFromLine_ = nullptr;
     std::vector<std::string> buffer_; // ListBox2
     bool running_ = false;
     std::function<void()> closeAfterJob_;

@@ -214,6 +214,8 @@ void PreviewPanel::NeuZeichnen()
     flags.zeile = state_.Zeile;
     flags.einfaerben = state_.Einfaerben;
     flags.findeElement = state_.FindeElement;
+    flags.startZeile = state_.StartZeile;
+    flags.angehalten = state_.Angehalten;
     const std::optional<PassError> error =
         pass_.neuZeichnen(canvas_, viewState(), editor_.lines(), flags, readouts_);
     showReadouts();

@@ -19,7 +19,7 @@ public:
 
     // The context menu: "Zeile einfügen     " (Ctrl+E), "Zeile löschen"
     // (Delete), "Finde Element" (Ctrl+F); the shortcuts act while the list has
-    // the keyboard focus.
+    // the keyboard focus. The main window adds "Ab markierter Zeile fräsen".
     QMenu* contextMenu() const { return menu_; }
     // A right click at pos (list coordinates): on a line it selects the line and
     // opens the menu just below the pointer; below the last line nothing.

@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QScreen>
 #include <QSlider>
 #include <QStatusBar>
@@ -113,7 +114,7 @@ void TForm1::makeControls()
 
     panel_ = new PreviewPanel(parts_.editor, state_, parts_.prompter, area_);
     job_ = new JobControls(JobControlsParts{state_, parts_.editor, *panel_, parts_.actions, parts_.port, parts_.clock,
-                                            parts_.settings, parts_.prompter},
+                                            parts_.settings, parts_.prompter, parts_.iniPath},
                            this);
     connect(job_, &JobControls::jobEnded, this, [this] {
         const QStringList waiting = std::exchange(waitingHandOvers_, {});
@@ -134,8 +135,29 @@ void TForm1::makeControls()
     machineLabel_ = new QLabel(QStringLiteral("Maschine: ") + QString::fromStdString(parts_.port.describe()), this);
     machineLabel_->setObjectName(QStringLiteral("MaschineLabel"));
     statusBar()->setSizeGripEnabled(false);
-    statusBar()->setFixedHeight(16);
     statusBar()->addWidget(machineLabel_);
+    makeProgressDisplays();
+}
+
+// A slim progress bar and the time left at the status bar's right end, while a
+// job runs. The bar is as high as a line of the window's font, and the status
+// bar as high as the bar and its margins, so no text is cut.
+void TForm1::makeProgressDisplays()
+{
+    auto* bar = new QProgressBar(this);
+    bar->setObjectName(QStringLiteral("FortschrittBalken"));
+    bar->setTextVisible(true);
+    bar->setAlignment(Qt::AlignCenter);
+    const int lineHeight = bar->fontMetrics().height();
+    bar->setFixedSize(bar->fontMetrics().horizontalAdvance(QStringLiteral("00000 von 00000 Zeilen (100 %)")) + 12,
+                      lineHeight + 2);
+    auto* remaining = new QLabel(this);
+    remaining->setObjectName(QStringLiteral("Restzeit"));
+    remaining->setMinimumWidth(remaining->fontMetrics().horizontalAdvance(QStringLiteral("Restzeit: 00:00:00")) + 4);
+    statusBar()->addPermanentWidget(remaining);
+    statusBar()->addPermanentWidget(bar);
+    statusBar()->setFixedHeight(std::max(16, lineHeight + 6));
+    job_->setProgressDisplays(bar, remaining);
 }
 
 void TForm1::makeZoomMenu()
@@ -213,6 +235,12 @@ void TForm1::makeMenus()
     Extras_->setObjectName(QStringLiteral("MenuExtras"));
     addItem(Extras_, QStringLiteral("Einstellungen..."), QStringLiteral("MenuEinstellungen"))->setEnabled(false);
     addItem(Extras_, QStringLiteral("Motor-Test"), QStringLiteral("MenuMotorTest"))->setEnabled(false);
+    // One item for the menu and the script list's context menu.
+    QAction* fromLine = addItem(Extras_, QStringLiteral("Ab markierter Zeile fräsen"),
+                                QStringLiteral("MenuAbMarkierterZeile"));
+    ListBox1_->contextMenu()->addSeparator();
+    ListBox1_->contextMenu()->addAction(fromLine);
+    job_->setRunFromLineItem(fromLine);
 
     Hilfe_ = menuBar()->addMenu(QStringLiteral("Hilfe"));
     Hilfe_->setObjectName(QStringLiteral("MenuHilfe"));

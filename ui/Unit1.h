@@ -97,6 +97,7 @@ protected:
 private:
     void makeControls();
     void makeZoomMenu();
+    void makeProgressDisplays();
     void makeMenus();
     void makeToolMenu(QMenu* menu);
     void provideCommands();

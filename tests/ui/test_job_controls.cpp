@@ -1,25 +1,52 @@
 // The job as the main window runs it: start, abort (also from the toolbar),
-// what is locked and shown while it runs, the spindle and coolant buttons,
-// closing and a hand-over during a job. The simulated machine in virtual time.
+// pause and resume, the run from the selected line, what is locked and shown
+// while it runs (progress and time left included), the spindle and coolant
+// buttons, closing and a hand-over during a job. The simulated machine in
+// virtual time.
 #include "main_window_fixture.h"
 
 #include "machine/simulated_machine.h"
 #include "ui/JobControls.h"
+#include "ui/JobProgressText.h"
 #include "ui/Toolbar.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 
 namespace tarvelo::testing {
 namespace {
 
 using Lines = std::vector<std::string>;
+
+TEST(JobProgressTextTest, TimeLeftIsRoundedUpToWholeSecondsAsHoursMinutesSeconds)
+{
+    const std::pair<long long, const char*> cases[] = {
+        {-5, "Restzeit: 0:00:00"},      {0, "Restzeit: 0:00:00"},       {1, "Restzeit: 0:00:01"},
+        {1000, "Restzeit: 0:00:01"},    {1001, "Restzeit: 0:00:02"},    {59000, "Restzeit: 0:00:59"},
+        {59001, "Restzeit: 0:01:00"},   {205000, "Restzeit: 0:03:25"},  {3599999, "Restzeit: 1:00:00"},
+        {3600000, "Restzeit: 1:00:00"}, {3600001, "Restzeit: 1:00:01"}, {45296000, "Restzeit: 12:34:56"},
+    };
+    for (const auto& [ms, text] : cases)
+        EXPECT_EQ(remainingTimeText(ms), text) << ms;
+}
+
+TEST(JobProgressTextTest, LinesDoneOfAllWithThePercentageRoundedDown)
+{
+    EXPECT_EQ(progressText(12, 40), "12 von 40 Zeilen (30 %)");
+    EXPECT_EQ(progressText(2, 3), "2 von 3 Zeilen (66 %)"); // 100 % only at the end
+    EXPECT_EQ(progressText(3, 3), "3 von 3 Zeilen (100 %)");
+    EXPECT_EQ(progressText(0, 0), "0 von 0 Zeilen (0 %)");
+}
 
 class JobWindowTest : public MainWindowTest {
 protected:
@@ -56,8 +83,25 @@ protected:
         EXPECT_TRUE(window.panel().ScrollBarX()->isEnabled());
         EXPECT_FALSE(window->commandButton("ButtonAbbruch")->isEnabled());
         EXPECT_FALSE(window->toolbarWindow()->button("ButtonAbbruch")->isEnabled());
+        EXPECT_FALSE(window->commandButton("ButtonPause")->isEnabled());
+        EXPECT_FALSE(window->toolbarWindow()->button("ButtonPause")->isEnabled());
+        EXPECT_EQ(window->commandButton("ButtonPause")->text(), "Pause");
         EXPECT_FALSE(window.panel().jobDisplay("XWertSoll")->isVisible());
+        EXPECT_FALSE(progressBar(window)->isVisible());
+        EXPECT_FALSE(timeLeft(window)->isVisible());
         EXPECT_EQ(simulator.outputByte(), 0);
+    }
+    static QProgressBar* progressBar(Window& window) { return window->findChild<QProgressBar*>("FortschrittBalken"); }
+    static QLabel* timeLeft(Window& window) { return window->findChild<QLabel*>("Restzeit"); }
+    QAction* runFromLineItem(Window& window) { return window->menuItem("MenuAbMarkierterZeile"); }
+    static bool showsColour(Window& window, QRgb colour)
+    {
+        const QImage& picture = window.panel().picture();
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if ((picture.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                    return true;
+        return false;
     }
 
     SimulatedMachine simulator{settings, clock};
@@ -180,6 +224,177 @@ TEST_F(JobWindowTest, AHandOverDuringAJobWaitsUntilItHasEnded)
     window->commandButton("FraesBtn")->click();
     EXPECT_EQ(duringJob, (Lines{"N000 G91", "N001 G04 H4", "N002 G04 H4"}));
     EXPECT_EQ(window.editor().lines(), (Lines{"N000 G91", "N001 REM zweite"}));
+}
+
+TEST_F(JobWindowTest, StatusBarShowsProgressAndTimeLeftOnlyWhileTheJobRuns)
+{
+    auto window = startOnSimulator();
+    QProgressBar* bar = progressBar(window);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(timeLeft(window), nullptr);
+    EXPECT_FALSE(bar->isVisible());
+    // The status bar is high enough for the bar's text and the label.
+    const int statusHeight = window->statusBar()->height();
+    EXPECT_GE(statusHeight, bar->fontMetrics().height());
+    EXPECT_LE(bar->height(), statusHeight);
+
+    window.editor().replaceLines({"N000 G91", "N001 G01  X1  Y0  Z0", "N002 G04 H4", "N003 G01  X1  Y0  Z0"});
+    struct Seen {
+        bool shown;
+        int value, maximum;
+        QString text, timeLeft;
+    };
+    std::vector<Seen> seen;
+    afterLine(window, [&](int) {
+        seen.push_back({bar->isVisible() && timeLeft(window)->isVisible(), bar->value(), bar->maximum(), bar->text(),
+                        timeLeft(window)->text()});
+    });
+    window->commandButton("FraesBtn")->click();
+
+    ASSERT_EQ(seen.size(), 4u);
+    int before = -1;
+    for (const Seen& s : seen) {
+        EXPECT_TRUE(s.shown);
+        EXPECT_EQ(s.maximum, 4);
+        EXPECT_GE(s.value, before); // never backwards
+        before = s.value;
+        EXPECT_EQ(s.text.toStdString(), progressText(static_cast<std::size_t>(s.value), 4));
+        EXPECT_TRUE(s.timeLeft.startsWith("Restzeit: ")) << s.timeLeft.toStdString();
+    }
+    EXPECT_GE(seen.back().value, 3);
+    expectIdle(window);
+}
+
+TEST_F(JobWindowTest, PauseHoldsTheJobForViewingAndFortsetzenGoesOn)
+{
+    auto window = startOnSimulator();
+    window.editor().replaceLines({"N000 G91", "N001 G01  X1  Y0  Z0", "N002 G01  X1  Y0  Z0"});
+    QToolButton* pause = window->commandButton("ButtonPause");
+    QToolButton* pauseCopy = window->toolbarWindow()->button("ButtonPause");
+    ASSERT_NE(pause, nullptr);
+    EXPECT_FALSE(pause->isEnabled());
+    EXPECT_NE(pause->icon().cacheKey(), window->commandButton("ColorButton9")->icon().cacheKey());
+
+    std::vector<QString> captions;
+    bool zoomLockedAfterResume = false;
+    afterLine(window, [&](int zeile) {
+        if (zeile == 1) {
+            EXPECT_TRUE(pause->isEnabled() && pauseCopy->isEnabled());
+            pause->click();
+            captions = {pause->text(), pauseCopy->text()};
+        }
+        if (zeile == 3)
+            zoomLockedAfterResume = !window->TrackBarZoom()->isEnabled() && !window.panel().ScrollBarX()->isEnabled();
+    });
+    // While the job holds it keeps processing events: look then, and go on.
+    struct Held {
+        bool seen = false, zoom = false, toolbarZoom = false, scroll = false, menusLocked = false, editingLocked = false,
+             yellowAfterZoom = false;
+        QString caption, afterResume;
+    } held;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!window->state().Angehalten || held.seen)
+            return;
+        held.seen = true;
+        held.zoom = window->TrackBarZoom()->isEnabled();
+        held.toolbarZoom = window->toolbarWindow()->zoomBar()->isEnabled();
+        held.scroll = window.panel().ScrollBarX()->isEnabled() && window.panel().ScrollBarY()->isEnabled();
+        held.menusLocked = !window->menuDatei()->menuAction()->isEnabled() &&
+                           !window->menuExtras()->menuAction()->isEnabled();
+        held.editingLocked = window.editor().Aktiv();
+        held.caption = pause->text();
+        // Zooming redraws the whole picture: the path still to come in yellow.
+        window->TrackBarZoom()->setValue(20);
+        held.yellowAfterZoom = showsColour(window, qRgb(255, 255, 0));
+        pauseCopy->click(); // "Fortsetzen" on the toolbar
+        held.afterResume = pause->text();
+    });
+    watch.start();
+    window->commandButton("FraesBtn")->click();
+    watch.stop();
+
+    EXPECT_EQ(captions, (std::vector<QString>{"Fortsetzen", "Fortsetzen"}));
+    ASSERT_TRUE(held.seen);
+    EXPECT_TRUE(held.zoom && held.toolbarZoom && held.scroll);
+    EXPECT_TRUE(held.menusLocked && held.editingLocked);
+    EXPECT_EQ(held.caption, "Fortsetzen");
+    EXPECT_EQ(held.afterResume, "Pause");
+    EXPECT_TRUE(held.yellowAfterZoom);
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_TRUE(zoomLockedAfterResume);
+    EXPECT_EQ(simulator.sensorPulses(Axis::X), 8); // both lines ran
+    expectIdle(window);
+}
+
+TEST_F(JobWindowTest, RunFromTheSelectedLineNeedsASelectionAndNoJob)
+{
+    auto window = startOnSimulator();
+    window.editor().replaceLines({"N000 G91", "N001 G01  X10  Y0  Z0", "N002 G01  X20  Y0  Z0"});
+    QAction* item = runFromLineItem(window);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), "Ab markierter Zeile fräsen");
+    EXPECT_TRUE(window->ListBox1()->contextMenu()->actions().contains(item));
+
+    window.editor().select(-1);
+    EXPECT_FALSE(item->isEnabled());
+    item->trigger(); // nothing runs
+    EXPECT_EQ(simulator.sensorPulses(Axis::X), 0);
+    EXPECT_TRUE(prompter.messages.empty());
+
+    window.editor().select(2);
+    EXPECT_TRUE(item->isEnabled());
+    bool enabledDuringJob = true;
+    bool skippedShown = false; // the part left out is drawn grey
+    afterLine(window, [&](int) {
+        enabledDuringJob = enabledDuringJob && item->isEnabled();
+        skippedShown = skippedShown || showsColour(window, qRgb(128, 128, 128));
+    });
+    item->trigger(); // the question is answered OK
+    EXPECT_FALSE(enabledDuringJob);
+    EXPECT_TRUE(skippedShown);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, runFromLineQuestion(3));
+    EXPECT_EQ(simulator.sensorPulses(Axis::X), 80); // only "N002": 20 mm of 0,25 mm
+    EXPECT_TRUE(item->isEnabled());
+    expectIdle(window);
+
+    prompter.queue(PromptAnswer::Cancel);
+    window.editor().select(1);
+    item->trigger();
+    EXPECT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(simulator.sensorPulses(Axis::X), 80); // cancelled: nothing more ran
+    expectIdle(window);
+}
+
+TEST_F(JobWindowTest, SeedsComeFromTheSettingsFileAndTheMeasuredTimesGoBack)
+{
+    // A seed of one second per pulse for every move: the 4 pulses of the line
+    // make at least 4 s left.
+    QByteArray ini = "[Fraesvorgang]\r\n";
+    for (std::size_t move = 0; move < kMoveCount; ++move)
+        ini += QByteArray::fromStdString(pulseTimeKey(static_cast<AxisMove>(move))) + "=1000\r\n";
+    writeFile("tarvelo.ini", ini);
+    auto window = startOnSimulator();
+    window.editor().replaceLines({"N000 G91", "N001 G01  X1  Y0  Z0"});
+    QString firstTimeLeft;
+    afterLine(window, [&](int) {
+        if (firstTimeLeft.isEmpty())
+            firstTimeLeft = timeLeft(window)->text();
+    });
+    window->commandButton("FraesBtn")->click();
+    const QStringList hms = firstTimeLeft.mid(QStringLiteral("Restzeit: ").size()).split(':');
+    ASSERT_EQ(hms.size(), 3) << firstTimeLeft.toStdString();
+    EXPECT_GE(hms[0].toInt() * 3600 + hms[1].toInt() * 60 + hms[2].toInt(), 4) << firstTimeLeft.toStdString();
+
+    // The simulator's pulses take far less than a second: the measured move's
+    // value replaced its seed, the others keep theirs.
+    const PulseTimes stored = readPulseTimes(iniPath());
+    const auto fastest = std::min_element(stored.msPerPulse.begin(), stored.msPerPulse.end());
+    EXPECT_GT(*fastest, 0.0);
+    EXPECT_LT(*fastest, 1000.0);
+    EXPECT_EQ(std::count(stored.msPerPulse.begin(), stored.msPerPulse.end(), 1000.0), 5);
 }
 
 } // namespace

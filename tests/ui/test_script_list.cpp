@@ -52,11 +52,13 @@ TEST_F(ScriptListTest, ShortcutsAndContextMenuActOnTheSelectedLine)
     ScriptList& list = *window->ListBox1();
     list.setFocus();
     const auto items = list.contextMenu()->actions();
-    ASSERT_EQ(items.size(), 4);
+    ASSERT_EQ(items.size(), 6);
     EXPECT_EQ(items[0]->text(), "Zeile einfügen     ");
     EXPECT_EQ(items[1]->text(), "Zeile löschen");
     EXPECT_TRUE(items[2]->isSeparator());
     EXPECT_EQ(items[3]->text(), "Finde Element");
+    EXPECT_TRUE(items[4]->isSeparator());
+    EXPECT_EQ(items[5], window->menuItem("MenuAbMarkierterZeile")); // the one of "Extras"
 
     list.setCurrentRow(0);
     QTest::keyClick(&list, Qt::Key_Delete);
