@@ -16,10 +16,10 @@ const char* const kRunFromLineMissing =
     "Die markierte Zeile gibt es im Script nicht mehr. Bitte die Zeile erneut markieren und noch "
     "einmal starten.";
 
-std::string runFromLineQuestion(int scriptLineNumber)
+std::string runFromLineQuestion(const std::string& scriptLine)
 {
-    return "Der Fräsvorgang beginnt mit der markierten Zeile " + std::to_string(scriptLineNumber) +
-           ", die Zeilen davor werden übersprungen.\n\n"
+    return "Der Fräsvorgang beginnt mit der markierten Zeile „" + scriptLine +
+           "“, die Zeilen davor werden übersprungen.\n\n"
            "Alle Wege sind relativ: Das Werkzeug muss jetzt genau dort stehen, wo die vorige Zeile "
            "endet. Spindel und Kühlung werden so geschaltet, wie die Zeilen davor sie hinterlassen.\n\n"
            "Mit OK fräsen, mit Abbrechen nichts tun.";
@@ -37,6 +37,9 @@ struct BufferRun {
     JobView& view;
     long long spinUpMs;
     JobEstimate& estimate;
+    // Set when an abort during a hold ended the buffer before anything of it
+    // ran: the line is not drawn as done.
+    mutable bool untouched = false;
 };
 
 bool startsWith(const std::string& text, const char* prefix)
@@ -175,8 +178,10 @@ void runBuffer(MachineContext& machine, JobState& state, const std::vector<std::
             return;
         }
         // The move before has counted all its pulses: the position is exact.
-        if (run && state.PauseAngefordert && !hold(machine, state, *run, address))
+        if (run && state.PauseAngefordert && !hold(machine, state, *run, address)) {
+            run->untouched = n == 0;
             return;
+        }
         if (startsWith(line, "M03"))
             state.SpindelEin = true;
         else if (startsWith(line, "M05"))
@@ -238,7 +243,7 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
         return JobEnd::Refused;
     }
     const bool fromLine = options.fromScriptLine >= 0;
-    if (fromLine && machine.prompter.ask(kJobCaption, runFromLineQuestion(options.fromScriptLine + 1),
+    if (fromLine && machine.prompter.ask(kJobCaption, runFromLineQuestion(options.fromScriptLineText),
                                          PromptIcon::Question, PromptButtons::OkCancel) != PromptAnswer::Ok)
         return JobEnd::Cancelled;
 
@@ -325,8 +330,10 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
             state.Zeile = static_cast<int>(z);
             line = view.expandedList()[z - 1];
             prepareLine(line, machine.settings, ListBox2);
+            run.untouched = false;
             runBuffer(machine, state, ListBox2, &run);
-            view.redraw();
+            if (!run.untouched)
+                view.redraw();
             line.clear();
             view.showProgress({z + 1 - start, total, estimate.remainingMs(z)});
             machine.events.processEvents();

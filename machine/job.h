@@ -75,6 +75,8 @@ struct JobOptions {
     // the job starts at the first expanded line that comes from it, with spindle
     // and coolant as the lines above it leave them. -1 runs the whole list.
     int fromScriptLine = -1;
+    // That line as it reads, for the question.
+    std::string fromScriptLineText;
     // The spindle's spin-up wait after a resume, and before the first line of a
     // run from a line that starts with the spindle on; shown as a pause.
     long long spinUpMs = kDefaultSpinUpMs;
@@ -116,9 +118,8 @@ void ButtonPauseClick(JobState& state);
 long long pauseRepetitions(long long ms);
 
 inline constexpr const char* kJobCaption = "Hinweis!";
-// The question before a run from a line (OK / Abbrechen), naming the script
-// line by its 1-based number.
-std::string runFromLineQuestion(int scriptLineNumber);
+// The question before a run from a line (OK / Abbrechen), quoting the line.
+std::string runFromLineQuestion(const std::string& scriptLine);
 // The selected line no longer exists or makes no line of the expanded list.
 extern const char* const kRunFromLineMissing;
 

@@ -117,8 +117,10 @@ void JobControls::runFromSelectedLine()
 {
     JobOptions options;
     options.fromScriptLine = parts_.editor.selected();
-    if (options.fromScriptLine >= 0)
-        runJob(options);
+    if (options.fromScriptLine < 0 || options.fromScriptLine >= static_cast<int>(parts_.editor.lines().size()))
+        return;
+    options.fromScriptLineText = parts_.editor.lines()[static_cast<std::size_t>(options.fromScriptLine)];
+    runJob(options);
 }
 
 void JobControls::runJob(JobOptions& options)

@@ -93,20 +93,31 @@ TEST_F(HoldTest, APausedJobEndsWhereAnUnpausedOneDoesAndHoldsWithEveryOutputOff)
 
 TEST_F(HoldTest, AbortWhileHeldEndsTheJobByTheAbortPath)
 {
-    view.script = script;
-    events.set([&] {
-        if (state.Zeile == 4 && !state.PauseAngefordert && !state.Angehalten)
-            ButtonPauseClick(state);
-        if (state.Angehalten && !state.FraesAbbruch)
-            ButtonAbbruchClick(*machine, state); // processes events once more itself
-    });
-    EXPECT_EQ(runWithOptions(), JobEnd::Aborted);
-    EXPECT_EQ(port->values().back(), 0);
-    EXPECT_TRUE(prompter.messages.empty());
-    EXPECT_EQ(state.Zeile, 4);
-    EXPECT_FALSE(state.PauseAngefordert);
-    EXPECT_FALSE(state.Angehalten);
-    expectIdle();
+    // Asked after line 3 (M07), the hold comes before anything of line 4 ran,
+    // which is then not drawn as done; asked during line 4's staircase, the
+    // line is drawn as after an abort during a move.
+    const struct {
+        int askAtLine;
+        std::vector<int> drawn;
+    } cases[] = {{3, {1, 2, 3}}, {4, {1, 2, 3, 4}}};
+    for (const auto& c : cases) {
+        fresh();
+        view.script = script;
+        events.set([&] {
+            if (state.Zeile == c.askAtLine && !state.PauseAngefordert && !state.Angehalten && !state.FraesAbbruch)
+                ButtonPauseClick(state);
+            if (state.Angehalten && !state.FraesAbbruch)
+                ButtonAbbruchClick(*machine, state); // processes events once more itself
+        });
+        EXPECT_EQ(runWithOptions(), JobEnd::Aborted);
+        EXPECT_EQ(port->values().back(), 0);
+        EXPECT_TRUE(prompter.messages.empty());
+        EXPECT_EQ(state.Zeile, 4);
+        EXPECT_EQ(view.drawnLines, c.drawn) << c.askAtLine;
+        EXPECT_FALSE(state.PauseAngefordert);
+        EXPECT_FALSE(state.Angehalten);
+        expectIdle();
+    }
 }
 
 TEST_F(HoldTest, ThePauseButtonDoesNothingWithoutAJobAndWithdrawsItsOwnRequest)
@@ -130,9 +141,10 @@ TEST_F(HoldTest, ARunFromALineSkipsTheLinesAboveAndRebuildsSpindleAndCoolant)
     fresh();
     view.script = script;
     options.fromScriptLine = 5;
+    options.fromScriptLineText = script[5];
     ASSERT_EQ(runWithOptions(), JobEnd::Completed);
     ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_EQ(prompter.messages[0].text, runFromLineQuestion(6));
+    EXPECT_EQ(prompter.messages[0].text, runFromLineQuestion("N005 G01 X-2 Y1 Z0"));
     EXPECT_EQ(prompter.messages[0].buttons, PromptButtons::OkCancel);
     EXPECT_EQ(state.StartZeile, 6);
     EXPECT_EQ(view.drawnLines, (std::vector<int>{6, 7, 8, 9}));

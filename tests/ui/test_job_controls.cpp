@@ -355,7 +355,7 @@ TEST_F(JobWindowTest, RunFromTheSelectedLineNeedsASelectionAndNoJob)
     EXPECT_FALSE(enabledDuringJob);
     EXPECT_TRUE(skippedShown);
     ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_EQ(prompter.messages[0].text, runFromLineQuestion(3));
+    EXPECT_EQ(prompter.messages[0].text, runFromLineQuestion(window.editor().lines()[2]));
     EXPECT_EQ(simulator.sensorPulses(Axis::X), 80); // only "N002": 20 mm of 0,25 mm
     EXPECT_TRUE(item->isEnabled());
     expectIdle(window);
