@@ -1,5 +1,6 @@
 #include "machine/job.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -309,7 +310,16 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
         estimate = JobEstimate(view.expandedList(), start - 1, machine.settings, state, options.pulseTimes);
         keep.started = true;
         const BufferRun run{view, options.spinUpMs, estimate};
-        const std::size_t total = lines + 1 - start;
+        // Script lines: each expanded line knows the script line it comes from.
+        const std::vector<int> owners = expandedLineOwners(view.expandedList());
+        const auto scriptLinesBefore = [&](std::size_t next) -> std::size_t {
+            if (lines == 0)
+                return 0;
+            const int last = owners[lines - 1] + 1; // past the last script line
+            const int reached = next < lines ? owners[next] : last;
+            return static_cast<std::size_t>(reached - owners[start - 1]);
+        };
+        const std::size_t total = scriptLinesBefore(lines);
         view.showProgress({0, total, estimate.remainingMs(start - 1)});
 
         if (state.SpindelEin || state.KuehlungEin) {
@@ -335,7 +345,7 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
             if (!run.untouched)
                 view.redraw();
             line.clear();
-            view.showProgress({z + 1 - start, total, estimate.remainingMs(z)});
+            view.showProgress({std::min(scriptLinesBefore(z), total), total, estimate.remainingMs(z)});
             machine.events.processEvents();
             if (state.FraesAbbruch) {
                 abortPath(machine, state, view);

@@ -29,8 +29,9 @@
 
 namespace tarvelo {
 
-// How far a running job is: lines of the expanded list run of all it runs
-// (from StartZeile to the end), and the estimated milliseconds still to come.
+// How far a running job is: script lines done of all it runs (from the line
+// it started at to the end; a loop or text line counts as one, done when the
+// last of its expanded lines is), and the estimated milliseconds still to come.
 struct JobProgress {
     std::size_t linesDone = 0;
     std::size_t linesTotal = 0;

@@ -173,7 +173,7 @@ TEST_F(HoldTest, CancellingTheQuestionRunsNothing)
     EXPECT_FALSE(state.Aktiv);
 }
 
-TEST_F(HoldTest, ALineInsideALoopStartsAtItsFirstCopy)
+TEST_F(HoldTest, ALineInsideALoopStartsAtItsFirstCopyAndCountsAsOneLine)
 {
     // N002 runs once itself and twice more from the loop; starting from the
     // loop line runs only the copies.
@@ -183,6 +183,23 @@ TEST_F(HoldTest, ALineInsideALoopStartsAtItsFirstCopy)
     EXPECT_EQ(simulator->sensorPulses(Axis::X), 8);
     EXPECT_EQ(simulator->sensorPulses(Axis::Y), 4);
     EXPECT_EQ(port->writes.front().value, 8);
+
+    // Progress in script lines: the loop line is one, done with its last copy.
+    const auto done = [&] {
+        std::vector<std::size_t> out;
+        for (const JobProgress& p : view.progress) {
+            EXPECT_EQ(p.linesTotal, view.progress.front().linesTotal);
+            out.push_back(p.linesDone);
+        }
+        return out;
+    };
+    EXPECT_EQ(view.progress.front().linesTotal, 2u);
+    EXPECT_EQ(done(), (std::vector<std::size_t>{0, 0, 0, 0, 1, 2})); // marker, 2 copies, end marker, N004
+    fresh();
+    options.fromScriptLine = -1;
+    ASSERT_EQ(runWithOptions(), JobEnd::Completed);
+    EXPECT_EQ(view.progress.front().linesTotal, 5u);
+    EXPECT_EQ(done(), (std::vector<std::size_t>{0, 1, 2, 3, 3, 3, 3, 4, 5}));
 }
 
 TEST_F(HoldTest, ALineThatNoLongerExistsIsReported)
