@@ -246,6 +246,7 @@ void JobControls::setHeld(bool held)
 {
     setViewingEnabled(held || !parts_.state.Aktiv);
     showPauseCaption(held || parts_.state.PauseAngefordert);
+    emit heldChanged(held);
 }
 
 void JobControls::showProgress(const JobProgress& progress)
