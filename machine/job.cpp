@@ -272,9 +272,10 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
         try {
             view.redraw();
             if (fromLine) {
-                // The list as the yellow pass built it, texts lettered.
+                // The list as the yellow pass built it from the script, texts lettered.
                 const std::vector<std::string>& list = view.expandedList();
-                const std::size_t first = firstExpandedLineOf(list, static_cast<std::size_t>(options.fromScriptLine));
+                const std::size_t first =
+                    firstExpandedLineOf(view.scriptLines(), static_cast<std::size_t>(options.fromScriptLine));
                 if (first >= list.size()) {
                     state.Einfaerben = false;
                     machine.prompter.warn(kJobCaption, kRunFromLineMissing);

@@ -288,4 +288,9 @@ const std::vector<std::string>& JobControls::expandedList() const
     return parts_.panel.pufferBox();
 }
 
+const std::vector<std::string>& JobControls::scriptLines() const
+{
+    return parts_.editor.lines();
+}
+
 } // namespace tarvelo

@@ -105,6 +105,7 @@ private:
     void redraw() override;
     void drawZeroPoint() override;
     const std::vector<std::string>& expandedList() const override;
+    const std::vector<std::string>& scriptLines() const override;
     void showProgress(const JobProgress& progress) override;
     void setHeld(bool held) override;
 
