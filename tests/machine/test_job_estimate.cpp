@@ -137,6 +137,10 @@ TEST(JobEstimateTest, CountsPauseBacklashAndUnpreparableLines)
     EXPECT_EQ(estimate.remainingMs(4), 40);
     EXPECT_EQ(estimate.pulseTimes().msPerPulse[moveIndex(AxisMove::YVor)], 5.0);
     EXPECT_EQ(estimate.pulseTimes().msPerPulse[moveIndex(AxisMove::XLi)], 10.0);
+
+    // A pause at the end of the number range is as long as a line can say, not nothing.
+    JobEstimate endless({"N000 G91", "N001 G04 H9223372036854775807"}, 0, settings, state, seeds);
+    EXPECT_EQ(endless.remainingMs(0), 4294967295LL);
 }
 
 TEST(JobEstimateTest, PulseTimesAndSpinUpComeFromTheJobsOwnSection)
