@@ -5,6 +5,7 @@
 #include "core/script_line.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace tarvelo {
 
@@ -125,18 +126,23 @@ std::size_t expandedSize(const std::vector<std::string>& script)
 // alone: a text line (also a copy a loop makes) becomes its strokes, every other
 // line one line. Lets a list whose texts would pass the limit be refused before
 // the loops are unrolled. The loops themselves have passed expandedSize.
-void checkLetteredSize(const std::vector<std::string>& script)
+// weightBefore[k]: the lettered lines of script lines 0 to k-1, each taken
+// alone (a text its strokes, every other line one), for the lines of a range.
+std::vector<std::size_t> letteredWeightsBefore(const std::vector<std::string>& script)
 {
-    const auto weight = [](const std::string& line) -> std::size_t {
-        return isTextLine(line) ? letterLineCount(line) : 1;
-    };
     std::vector<std::size_t> weightBefore(script.size() + 1, 0);
     for (std::size_t i = 0; i < script.size(); ++i)
-        weightBefore[i + 1] = weightBefore[i] + weight(script[i]);
+        weightBefore[i + 1] = weightBefore[i] + (isTextLine(script[i]) ? letterLineCount(script[i]) : 1);
+    return weightBefore;
+}
+
+void checkLetteredSize(const std::vector<std::string>& script)
+{
+    const std::vector<std::size_t> weightBefore = letteredWeightsBefore(script);
     std::size_t total = 0;
     for (std::size_t i = 0; i < script.size(); ++i) {
         if (!isLoopLine(script[i])) {
-            total += weight(script[i]);
+            total += weightBefore[i + 1] - weightBefore[i];
         } else {
             const Loop loop = readLoop(script[i], i);
             total += 2;
@@ -237,18 +243,30 @@ std::vector<int> expandedLineOwners(const std::vector<std::string>& expanded)
     return owners;
 }
 
-std::size_t firstExpandedLineOf(const std::vector<std::string>& expanded, std::size_t scriptIndex)
+std::size_t firstExpandedLineOf(const std::vector<std::string>& script, std::size_t scriptIndex)
 {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < expanded.size(); ++i) {
-        if (!expanded[i].empty() && expanded[i].front() == 'N')
-            ++count;
-        if (count == scriptIndex + 1)
-            return i;
-        if (count > scriptIndex + 1)
-            break;
+    // Counted from the script, not by the "N" lines of the list: the copies a
+    // loop makes of a text each begin with a text start marker, and a text
+    // without letters leaves no line at all.
+    const std::size_t end = std::min(scriptIndex, script.size());
+    const std::vector<std::size_t> weightBefore = letteredWeightsBefore(script);
+    const std::size_t most = std::numeric_limits<std::size_t>::max();
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < end; ++i) {
+        std::size_t lines = weightBefore[i + 1] - weightBefore[i];
+        if (isLoopLine(script[i])) {
+            const Loop loop = readLoop(script[i], i);
+            lines = 2; // the markers
+            if (loop.makesCopies() && loop.first >= 0 && static_cast<unsigned long long>(loop.last) < script.size()) {
+                const std::size_t perCopy = weightBefore[static_cast<std::size_t>(loop.last) + 1] -
+                                            weightBefore[static_cast<std::size_t>(loop.first)];
+                const auto copies = static_cast<std::size_t>(loop.count);
+                lines += perCopy > 0 && copies > (most - lines) / perCopy ? most - lines : copies * perCopy;
+            }
+        }
+        total = lines > most - total ? most : total + lines;
     }
-    return expanded.size();
+    return total;
 }
 
 } // namespace tarvelo

@@ -40,9 +40,14 @@ std::vector<std::string> buildExpandedList(const std::vector<std::string>& scrip
 // its "Q" copies and end marker follow it, so they belong to the loop line.
 std::vector<int> expandedLineOwners(const std::vector<std::string>& expanded);
 
-// The 0-based index of the first expanded line that comes from the 0-based
-// script line scriptIndex; expanded.size() when no line does.
-std::size_t firstExpandedLineOf(const std::vector<std::string>& expanded, std::size_t scriptIndex);
+// The 0-based index in buildExpandedList(script) of the first line that comes
+// from the 0-based script line scriptIndex, counted from the script: a text
+// line (a loop's copy of one too) stands for its strokes and markers, a loop
+// line for its markers and copies, every other line for itself. A line that
+// leaves no line (a text without letters) gives the index of what follows it;
+// an index past the script the size of the whole list. Throws ConversionError
+// for a loop line buildExpandedList refuses as well.
+std::size_t firstExpandedLineOf(const std::vector<std::string>& script, std::size_t scriptIndex);
 
 // What the user reads when the memory ran out all the same (std::bad_alloc).
 inline constexpr const char* kOutOfMemoryMessage =

@@ -81,7 +81,7 @@ std::optional<AxisMove> bufferLineMove(std::string_view line)
     }
 }
 
-MoveEnd runAxisMove(MachineContext& machine, JobState& state, AxisMove move)
+MoveEnd runAxisMove(MachineContext& machine, JobState& state, AxisMove move, std::int64_t* motorStartUs)
 {
     const AxisMoveRow& row = axisMoveRow(move);
     if (state.SollWert == 0)
@@ -111,6 +111,8 @@ MoveEnd runAxisMove(MachineContext& machine, JobState& state, AxisMove move)
         return MoveEnd::Skipped;
     }
 
+    if (motorStartUs)
+        *motorStartUs = machine.clock.nowUs();
     MotorGuard motor(port, address, outputByte(direction, special), special);
     long long pulses = 0; // j
     int idle = 0;         // i: cycles without a pulse

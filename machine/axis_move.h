@@ -21,6 +21,7 @@
 // sensor, PortAdresse, SensorNull, SignalPause: a text that is no whole number
 // throws SettingError before the motor starts. A PortError from the port
 // reaches the caller after the motor guard has tried the stop write.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,7 +68,10 @@ enum class MoveEnd {
     UserAbort,     // FraesAbbruch was set: "Benutzerabbruch!", Aktiv cleared
 };
 
-MoveEnd runAxisMove(MachineContext& machine, JobState& state, AxisMove move);
+// motorStartUs, when given, receives the clock's time at which the motor was
+// switched on (after the backlash wait and any re-centring), so a caller can
+// time the pulses alone; it is left alone when the motor never started.
+MoveEnd runAxisMove(MachineContext& machine, JobState& state, AxisMove move, std::int64_t* motorStartUs = nullptr);
 
 // The wait before a move that changes its axis's direction, before the backlash
 // pulses are added to its count.

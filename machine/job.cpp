@@ -113,17 +113,14 @@ bool hold(MachineContext& machine, JobState& state, const BufferRun& run, int ad
 }
 
 // Runs one move; a completed move tells the estimate how long its pulses took
-// (without the wait before a change of direction).
+// from the motor's start (without the wait before a change of direction and
+// without a re-centring, whose questions may wait on the user for minutes).
 void runMove(MachineContext& machine, JobState& state, AxisMove move, const BufferRun* run)
 {
-    const AxisMoveRow& row = axisMoveRow(move);
-    const bool turning = state.*row.lastDirection == row.oppositeWord;
-    const std::int64_t startUs = machine.clock.nowUs();
-    const MoveEnd end = runAxisMove(machine, state, move);
-    if (run && end == MoveEnd::Completed) {
-        const std::int64_t us = machine.clock.nowUs() - startUs - (turning ? kBacklashWaitMs * 1000LL : 0);
-        run->estimate.measured(move, state.SollWert, us);
-    }
+    std::int64_t motorStartUs = 0;
+    const MoveEnd end = runAxisMove(machine, state, move, &motorStartUs);
+    if (run && end == MoveEnd::Completed)
+        run->estimate.measured(move, state.SollWert, machine.clock.nowUs() - motorStartUs);
 }
 
 void abortPath(MachineContext& machine, JobState& state, JobView& view)
@@ -276,9 +273,10 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
         try {
             view.redraw();
             if (fromLine) {
-                // The list as the yellow pass built it, texts lettered.
+                // The list as the yellow pass built it from the script, texts lettered.
                 const std::vector<std::string>& list = view.expandedList();
-                const std::size_t first = firstExpandedLineOf(list, static_cast<std::size_t>(options.fromScriptLine));
+                const std::size_t first =
+                    firstExpandedLineOf(view.scriptLines(), static_cast<std::size_t>(options.fromScriptLine));
                 if (first >= list.size()) {
                     state.Einfaerben = false;
                     machine.prompter.warn(kJobCaption, kRunFromLineMissing);

@@ -61,6 +61,14 @@ public:
     virtual void drawZeroPoint() = 0;
     // The expanded list as the last expandLoops or redraw left it.
     virtual const std::vector<std::string>& expandedList() const = 0;
+    // The script the redraw expands. Only a run from a line reads it, to find
+    // where that line's part of the expanded list begins; a view that never
+    // runs from a line may leave it empty.
+    virtual const std::vector<std::string>& scriptLines() const
+    {
+        static const std::vector<std::string> none;
+        return none;
+    }
 
     // Progress once the job has started (0 done) and after every line run.
     virtual void showProgress(const JobProgress& progress) { (void)progress; }

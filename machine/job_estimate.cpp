@@ -83,7 +83,12 @@ JobEstimate::JobEstimate(const std::vector<std::string>& expanded, std::size_t f
                 last = row.word;
                 work.pulses[moveIndex(move)] = saturatedAdd(work.pulses[moveIndex(move)], pulses);
             } else if (line[0] == 'H') {
-                work.waitMs = saturatedAdd(work.waitMs, 2 * pauseRepetitions(integerOrZero(line.substr(1))));
+                // Every repetition stands for 2 ms; a hand-edited pause near the
+                // end of the number range must not wrap round to nothing.
+                const long long repetitions = pauseRepetitions(integerOrZero(line.substr(1)));
+                work.waitMs = saturatedAdd(work.waitMs, repetitions > std::numeric_limits<long long>::max() / 2
+                                                            ? std::numeric_limits<long long>::max()
+                                                            : 2 * repetitions);
             }
         }
     }

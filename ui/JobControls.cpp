@@ -246,6 +246,7 @@ void JobControls::setHeld(bool held)
 {
     setViewingEnabled(held || !parts_.state.Aktiv);
     showPauseCaption(held || parts_.state.PauseAngefordert);
+    emit heldChanged(held);
 }
 
 void JobControls::showProgress(const JobProgress& progress)
@@ -285,6 +286,11 @@ void JobControls::drawZeroPoint()
 const std::vector<std::string>& JobControls::expandedList() const
 {
     return parts_.panel.pufferBox();
+}
+
+const std::vector<std::string>& JobControls::scriptLines() const
+{
+    return parts_.editor.lines();
 }
 
 } // namespace tarvelo

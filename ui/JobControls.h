@@ -92,6 +92,9 @@ public:
 signals:
     // The job has ended and the window is idle again.
     void jobEnded(JobEnd end);
+    // The job holds (true) or goes on (false): the window locks (unlocks) what
+    // JobControls does not reach, such as dragging lines of the script list.
+    void heldChanged(bool held);
 
 private:
     // JobView
@@ -102,6 +105,7 @@ private:
     void redraw() override;
     void drawZeroPoint() override;
     const std::vector<std::string>& expandedList() const override;
+    const std::vector<std::string>& scriptLines() const override;
     void showProgress(const JobProgress& progress) override;
     void setHeld(bool held) override;
 

@@ -122,6 +122,12 @@ void TForm1::makeControls()
             receiveHandOver(fileName);
     });
     ListBox1_ = new ScriptList(parts_.editor, area_);
+    // A held job is for looking only: no line of the script is dragged to
+    // another place while the job waits to go on with it.
+    connect(job_, &JobControls::heldChanged, ListBox1_, [this](bool held) {
+        ListBox1_->setDragEnabled(!held);
+        ListBox1_->setAcceptDrops(!held);
+    });
     connect(ListBox1_, &ScriptList::editRequested, this, [this] { parts_.openers.openForEdit(); });
 
     for (const auto& info : kCommandButtons)

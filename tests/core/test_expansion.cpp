@@ -98,6 +98,32 @@ TEST(LoopExpansion, TextInsideARangeIsLetteredForEveryCopy)
     EXPECT_EQ(list, expected);
 }
 
+TEST(LoopExpansion, FirstExpandedLineOfEveryScriptLineIsWhereItsLinesBegin)
+{
+    // Loops over texts (every copy with its own start marker), a range after
+    // its loop line, a loop without copies, texts with and without letters.
+    const Lines scripts[] = {
+        {"N000 G91", "N001 GT0 H10 Z1 A2 \"IL\"", "N002 L00 A N001  B N001  W2", "N003 G01 X1 Y0 Z0"},
+        {"N000 G91", "N001 L00 A N002  B N003  W3", "N002 G01 X1 Y0 Z0", "N003 GT0 H10 Z1 A2 \"I\"",
+         "N004 L00 A N002  B N002  W0", "N005 GT0 H10 Z1 A2 \"\"", "N006 G01 X0 Y1 Z0"},
+    };
+    for (const Lines& script : scripts) {
+        const Lines list = buildExpandedList(script);
+        EXPECT_EQ(firstExpandedLineOf(script, script.size()), list.size());
+        for (std::size_t k = 0; k < script.size(); ++k) {
+            const std::size_t first = firstExpandedLineOf(script, k);
+            ASSERT_LT(first, list.size()) << script[k];
+            const std::string code = script[k].substr(5, 3);
+            const std::string expected = code == "L00"   ? std::string(kLoopStartMarker)
+                                         : code != "GT0" ? script[k]
+                                         : script[k].find("\"\"") == std::string::npos
+                                             ? std::string(kTextStartMarker)
+                                             : script[k + 1]; // no letters: the next line
+            EXPECT_EQ(list[first], expected) << script[k];
+        }
+    }
+}
+
 TEST(LoopExpansion, RangePastTheScriptIsRefusedWithTheLoopLineNamed)
 {
     struct Case {

@@ -31,6 +31,7 @@ public:
     }
     void drawZeroPoint() override { calls.push_back("zero point"); }
     const std::vector<std::string>& expandedList() const override { return list; }
+    const std::vector<std::string>& scriptLines() const override { return script; }
     void showProgress(const JobProgress& p) override
     {
         progress.push_back(p);

@@ -87,6 +87,34 @@ TEST_F(EstimateTest, TheLastJobsPulseTimesMakeTheFirstEstimateRight)
         << "estimate " << seededEstimate << " ms, real " << secondJob << " ms (first job " << firstJob << " ms)";
 }
 
+// The first status read gives a stray value: the first move of the job
+// re-centres the sensors before its motor starts.
+class StrayAtStartPort final : public Port {
+public:
+    explicit StrayAtStartPort(Port& inner) : inner_(inner) {}
+    void write(int address, int value) override { inner_.write(address, value); }
+    int read(int address) override { return reads_++ == 0 ? 7 : inner_.read(address); }
+    std::string describe() const override { return inner_.describe(); }
+
+private:
+    Port& inner_;
+    long long reads_ = 0;
+};
+
+TEST_F(JobTest, ARecentringBeforeAMoveIsNoPartOfItsPulseTime)
+{
+    // 200 pulses a second: 5 ms per pulse, however long the nudges took.
+    StrayAtStartPort stray(*simulator);
+    usePort(stray);
+    view.script = {"N000 G91", "N001 G01 X1 Y0 Z0"};
+    prompter.queue(PromptAnswer::Yes); // re-centre
+    prompter.queue(PromptAnswer::Yes); // and go on
+    ASSERT_EQ(runWithOptions(), JobEnd::Completed);
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages[0].text, kRecentringQuestion);
+    EXPECT_NEAR(options.pulseTimes.msPerPulse[moveIndex(AxisMove::XLi)], 5.0, 1.0);
+}
+
 TEST(JobEstimateTest, CountsPauseBacklashAndUnpreparableLines)
 {
     MachineSettings settings;
@@ -109,6 +137,10 @@ TEST(JobEstimateTest, CountsPauseBacklashAndUnpreparableLines)
     EXPECT_EQ(estimate.remainingMs(4), 40);
     EXPECT_EQ(estimate.pulseTimes().msPerPulse[moveIndex(AxisMove::YVor)], 5.0);
     EXPECT_EQ(estimate.pulseTimes().msPerPulse[moveIndex(AxisMove::XLi)], 10.0);
+
+    // A pause at the end of the number range is as long as a line can say, not nothing.
+    JobEstimate endless({"N000 G91", "N001 G04 H9223372036854775807"}, 0, settings, state, seeds);
+    EXPECT_EQ(endless.remainingMs(0), 4294967295LL);
 }
 
 TEST(JobEstimateTest, PulseTimesAndSpinUpComeFromTheJobsOwnSection)

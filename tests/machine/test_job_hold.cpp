@@ -202,6 +202,30 @@ TEST_F(HoldTest, ALineInsideALoopStartsAtItsFirstCopyAndCountsAsOneLine)
     EXPECT_EQ(done(), (std::vector<std::size_t>{0, 1, 2, 3, 3, 3, 3, 4, 5}));
 }
 
+TEST_F(HoldTest, ARunFromALineAfterTextsStartsAtThatLine)
+{
+    // A loop over a text letters every copy with a start marker of its own, and
+    // a text without letters leaves no line at all: neither shifts the start.
+    const struct {
+        std::vector<std::string> script;
+        int from;
+        long long x, y, z; // sensor pulses of what runs
+    } cases[] = {
+        {{"N000 G91", "N001 GT0 H10 Z1 A2 \"I\"", "N002 L00 A N001  B N001  W2", "N003 G01 X1 Y0 Z0"}, 3, 4, 0, 0},
+        {{"N000 G91", "N001 GT0 H10 Z1 A2 \"\"", "N002 G01 X1 Y0 Z0", "N003 G01 X2 Y0 Z0"}, 2, 12, 0, 0},
+        {{"N000 G91", "N001 GT0 H10 Z1 A2 \"\"", "N002 G01 X1 Y0 Z0"}, 1, 4, 0, 0},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        view.script = c.script;
+        options.fromScriptLine = c.from;
+        EXPECT_EQ(runWithOptions(), JobEnd::Completed) << c.from;
+        EXPECT_EQ(simulator->sensorPulses(Axis::X), c.x) << c.script[1];
+        EXPECT_EQ(simulator->sensorPulses(Axis::Y), c.y) << c.script[1];
+        EXPECT_EQ(simulator->sensorPulses(Axis::Z), c.z) << c.script[1];
+    }
+}
+
 TEST_F(HoldTest, ALineThatNoLongerExistsIsReported)
 {
     view.script = script;

@@ -289,7 +289,7 @@ TEST_F(JobWindowTest, PauseHoldsTheJobForViewingAndFortsetzenGoesOn)
     // While the job holds it keeps processing events: look then, and go on.
     struct Held {
         bool seen = false, zoom = false, toolbarZoom = false, scroll = false, menusLocked = false, editingLocked = false,
-             yellowAfterZoom = false;
+             yellowAfterZoom = false, dragLocked = false;
         QString caption, afterResume;
     } held;
     QTimer watch;
@@ -304,6 +304,7 @@ TEST_F(JobWindowTest, PauseHoldsTheJobForViewingAndFortsetzenGoesOn)
         held.menusLocked = !window->menuDatei()->menuAction()->isEnabled() &&
                            !window->menuExtras()->menuAction()->isEnabled();
         held.editingLocked = window.editor().Aktiv();
+        held.dragLocked = !window->ListBox1()->dragEnabled() && !window->ListBox1()->acceptDrops();
         held.caption = pause->text();
         // Zooming redraws the whole picture: the path still to come in yellow.
         window->TrackBarZoom()->setValue(20);
@@ -318,7 +319,8 @@ TEST_F(JobWindowTest, PauseHoldsTheJobForViewingAndFortsetzenGoesOn)
     EXPECT_EQ(captions, (std::vector<QString>{"Fortsetzen", "Fortsetzen"}));
     ASSERT_TRUE(held.seen);
     EXPECT_TRUE(held.zoom && held.toolbarZoom && held.scroll);
-    EXPECT_TRUE(held.menusLocked && held.editingLocked);
+    EXPECT_TRUE(held.menusLocked && held.editingLocked && held.dragLocked);
+    EXPECT_TRUE(window->ListBox1()->dragEnabled() && window->ListBox1()->acceptDrops()); // unlocked again
     EXPECT_EQ(held.caption, "Fortsetzen");
     EXPECT_EQ(held.afterResume, "Pause");
     EXPECT_TRUE(held.yellowAfterZoom);
