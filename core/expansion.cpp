@@ -243,16 +243,18 @@ std::vector<int> expandedLineOwners(const std::vector<std::string>& expanded)
     return owners;
 }
 
-std::size_t firstExpandedLineOf(const std::vector<std::string>& script, std::size_t scriptIndex)
+std::vector<std::size_t> expandedLineStarts(const std::vector<std::string>& script)
 {
     // Counted from the script, not by the "N" lines of the list: the copies a
     // loop makes of a text each begin with a text start marker, and a text
     // without letters leaves no line at all.
-    const std::size_t end = std::min(scriptIndex, script.size());
     const std::vector<std::size_t> weightBefore = letteredWeightsBefore(script);
     const std::size_t most = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> starts;
+    starts.reserve(script.size() + 1);
     std::size_t total = 0;
-    for (std::size_t i = 0; i < end; ++i) {
+    starts.push_back(total);
+    for (std::size_t i = 0; i < script.size(); ++i) {
         std::size_t lines = weightBefore[i + 1] - weightBefore[i];
         if (isLoopLine(script[i])) {
             const Loop loop = readLoop(script[i], i);
@@ -265,8 +267,14 @@ std::size_t firstExpandedLineOf(const std::vector<std::string>& script, std::siz
             }
         }
         total = lines > most - total ? most : total + lines;
+        starts.push_back(total);
     }
-    return total;
+    return starts;
+}
+
+std::size_t firstExpandedLineOf(const std::vector<std::string>& script, std::size_t scriptIndex)
+{
+    return expandedLineStarts(script)[std::min(scriptIndex, script.size())];
 }
 
 } // namespace tarvelo

@@ -40,6 +40,12 @@ std::vector<std::string> buildExpandedList(const std::vector<std::string>& scrip
 // its "Q" copies and end marker follow it, so they belong to the loop line.
 std::vector<int> expandedLineOwners(const std::vector<std::string>& expanded);
 
+// For every script line, the 0-based index in buildExpandedList(script) of its
+// first line, and last the size of the whole list: script line i stands for the
+// lines [starts[i], starts[i + 1]). Counted as firstExpandedLineOf says.
+// Throws ConversionError for a loop line buildExpandedList refuses as well.
+std::vector<std::size_t> expandedLineStarts(const std::vector<std::string>& script);
+
 // The 0-based index in buildExpandedList(script) of the first line that comes
 // from the 0-based script line scriptIndex, counted from the script: a text
 // line (a loop's copy of one too) stands for its strokes and markers, a loop

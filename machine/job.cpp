@@ -308,16 +308,24 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
         estimate = JobEstimate(view.expandedList(), start - 1, machine.settings, state, options.pulseTimes);
         keep.started = true;
         const BufferRun run{view, options.spinUpMs, estimate};
-        // Script lines: each expanded line knows the script line it comes from.
-        const std::vector<int> owners = expandedLineOwners(view.expandedList());
+        // Progress in script lines: a script line is done when all lines of the
+        // expanded list that come from it are. A view without its script (or
+        // with one that no longer matches the list) counts expanded lines.
+        std::vector<std::size_t> starts = expandedLineStarts(view.scriptLines());
+        if (starts.back() != lines || starts.size() < 2) {
+            starts.resize(lines + 1);
+            for (std::size_t i = 0; i <= lines; ++i)
+                starts[i] = i;
+        }
+        const auto firstRun = static_cast<std::size_t>(
+            std::upper_bound(starts.begin() + 1, starts.end(), start - 1) - (starts.begin() + 1));
+        // Script lines done when the expanded lines before `next` (0-based) are.
         const auto scriptLinesBefore = [&](std::size_t next) -> std::size_t {
-            if (lines == 0)
-                return 0;
-            const int last = owners[lines - 1] + 1; // past the last script line
-            const int reached = next < lines ? owners[next] : last;
-            return static_cast<std::size_t>(reached - owners[start - 1]);
+            const auto done = static_cast<std::size_t>(
+                std::upper_bound(starts.begin() + 1, starts.end(), next) - (starts.begin() + 1));
+            return done - std::min(done, firstRun);
         };
-        const std::size_t total = scriptLinesBefore(lines);
+        const std::size_t total = starts.size() - 1 - firstRun;
         view.showProgress({0, total, estimate.remainingMs(start - 1)});
 
         if (state.SpindelEin || state.KuehlungEin) {
@@ -343,7 +351,7 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
             if (!run.untouched)
                 view.redraw();
             line.clear();
-            view.showProgress({std::min(scriptLinesBefore(z), total), total, estimate.remainingMs(z)});
+            view.showProgress({scriptLinesBefore(z), total, estimate.remainingMs(z)});
             machine.events.processEvents();
             if (state.FraesAbbruch) {
                 abortPath(machine, state, view);

@@ -200,6 +200,17 @@ TEST_F(HoldTest, ALineInsideALoopStartsAtItsFirstCopyAndCountsAsOneLine)
     ASSERT_EQ(runWithOptions(), JobEnd::Completed);
     EXPECT_EQ(view.progress.front().linesTotal, 5u);
     EXPECT_EQ(done(), (std::vector<std::size_t>{0, 1, 2, 3, 3, 3, 3, 4, 5}));
+
+    // A text line is one line too, however many strokes it letters.
+    fresh();
+    view.script = {"N000 G91", "N001 GT0 H8 Z1 A1 \"T\"", "N002 G01 X1 Y0 Z0"};
+    ASSERT_EQ(runWithOptions(), JobEnd::Completed);
+    const std::vector<std::size_t> text = done();
+    ASSERT_GT(text.size(), 5u);
+    EXPECT_EQ(view.progress.front().linesTotal, 3u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), 1u), static_cast<long>(text.size()) - 3); // N000, then all strokes but the last
+    EXPECT_EQ(text[text.size() - 2], 2u);
+    EXPECT_EQ(text.back(), 3u);
 }
 
 TEST_F(HoldTest, ARunFromALineAfterTextsStartsAtThatLine)
