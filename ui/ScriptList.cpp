@@ -4,7 +4,10 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
-#include <QDropEvent>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QSignalBlocker>
@@ -27,10 +30,7 @@ ScriptList::ScriptList(ScriptEditor& editor, QWidget* parent) : QListWidget(pare
     setPalette(colours);
 
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setDragEnabled(true);
-    setAcceptDrops(true);
-    setDropIndicatorShown(true);
-    setDragDropMode(QAbstractItemView::InternalMove);
+    setDragDropMode(QAbstractItemView::NoDragDrop);
 
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("PopupMenuListe"));
@@ -141,32 +141,78 @@ void ScriptList::keyPressEvent(QKeyEvent* event)
     QListWidget::keyPressEvent(event);
 }
 
-void ScriptList::dragEnterEvent(QDragEnterEvent* event)
+void ScriptList::mousePressEvent(QMouseEvent* event)
 {
-    if (event->source() == this)
-        QListWidget::dragEnterEvent(event);
-    else
-        event->ignore();
+    QListWidget::mousePressEvent(event);
+    const QPoint pos = event->position().toPoint();
+    pressedOnLine_ = event->button() == Qt::LeftButton && indexAt(pos).isValid();
+    pressPos_ = pos;
 }
 
-void ScriptList::dragMoveEvent(QDragMoveEvent* event)
+void ScriptList::mouseMoveEvent(QMouseEvent* event)
 {
-    if (event->source() == this)
-        QListWidget::dragMoveEvent(event);
-    else
-        event->ignore();
-}
-
-void ScriptList::dropEvent(QDropEvent* event)
-{
-    if (event->source() != this) {
-        event->ignore();
+    if (!pressedOnLine_ || !(event->buttons() & Qt::LeftButton)) {
+        QListWidget::mouseMoveEvent(event);
         return;
     }
-    // The editor moves the line; the drag itself must not move or remove an item.
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    dropSelectedAt(event->position().toPoint());
+    // While the button is down on a line the selection stays on it: the
+    // pointer shows where it would go.
+    const QPoint pos = event->position().toPoint();
+    if (!dragging_ && draggingAllowed_ && (pos - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
+        dragging_ = true;
+        viewport()->setCursor(Qt::DragMoveCursor);
+    }
+    if (dragging_) {
+        dropPos_ = pos;
+        viewport()->update();
+    }
+}
+
+void ScriptList::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool drop = dragging_ && event->button() == Qt::LeftButton;
+    const QPoint pos = event->position().toPoint();
+    endDrag();
+    if (drop) {
+        event->accept();
+        dropSelectedAt(pos);
+        return;
+    }
+    QListWidget::mouseReleaseEvent(event);
+}
+
+void ScriptList::endDrag()
+{
+    pressedOnLine_ = false;
+    if (!dragging_)
+        return;
+    dragging_ = false;
+    viewport()->unsetCursor();
+    viewport()->update();
+}
+
+void ScriptList::setLineDraggingAllowed(bool allowed)
+{
+    draggingAllowed_ = allowed;
+    if (!allowed)
+        endDrag();
+}
+
+// Where the line would land: a line dragged downwards goes after the line
+// under the pointer, one dragged upwards before it, and below the last line
+// to the end.
+void ScriptList::paintEvent(QPaintEvent* event)
+{
+    QListWidget::paintEvent(event);
+    if (!dragging_ || count() == 0)
+        return;
+    const QModelIndex index = indexAt(dropPos_);
+    const bool after = !index.isValid() || index.row() > editor_.selected();
+    const QRect target = index.isValid() ? visualRect(index) : visualItemRect(item(count() - 1));
+    const int y = after ? target.bottom() : target.top();
+    QPainter painter(viewport());
+    painter.setPen(QPen(palette().color(QPalette::Text), 2));
+    painter.drawLine(0, y, viewport()->width(), y);
 }
 
 void ScriptList::dropSelectedAt(const QPoint& pos)

@@ -2,6 +2,11 @@
 // The script list ListBox1: shows the script editor's lines and selection and
 // reports what the user does with them (selection, double click, dragging a
 // line, the context menu with its shortcuts). It holds no lines of its own.
+//
+// A line is dragged with plain mouse events, not with the toolkit's drag and
+// drop: that runs an event loop of its own until the drop, and a job that
+// processes the window's events from inside a move would wait in it with the
+// motor running and its pulses uncounted.
 #include <QListWidget>
 
 class QAction;
@@ -28,6 +33,13 @@ public:
     // A dragged line dropped at pos (list coordinates): moves the selected line
     // onto the line there, or to the end when pos is below the last line.
     void dropSelectedAt(const QPoint& pos);
+    // Whether a line may be dragged (not while a held job waits to go on with
+    // the lines as they are). A drag under way when this turns false is dropped
+    // nowhere.
+    void setLineDraggingAllowed(bool allowed);
+    bool lineDraggingAllowed() const { return draggingAllowed_; }
+    // A drag is under way (the left button went down on a line and moved far enough).
+    bool draggingLine() const { return dragging_; }
 
 signals:
     // A double click on a line: the window opens the selected line's dialog.
@@ -37,9 +49,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void scriptChanged(const ScriptChange& change);
@@ -50,6 +63,13 @@ private:
     ScriptEditor& editor_;
     QMenu* menu_ = nullptr;
     bool showing_ = false; // the list follows the editor: no echo back
+    void endDrag();
+
+    bool draggingAllowed_ = true;
+    bool pressedOnLine_ = false; // the left button went down on a line
+    bool dragging_ = false;
+    QPoint pressPos_;
+    QPoint dropPos_;             // where the line would be dropped now
 };
 
 } // namespace tarvelo

@@ -125,8 +125,7 @@ void TForm1::makeControls()
     // A held job is for looking only: no line of the script is dragged to
     // another place while the job waits to go on with it.
     connect(job_, &JobControls::heldChanged, ListBox1_, [this](bool held) {
-        ListBox1_->setDragEnabled(!held);
-        ListBox1_->setAcceptDrops(!held);
+        ListBox1_->setLineDraggingAllowed(!held);
     });
     connect(ListBox1_, &ScriptList::editRequested, this, [this] { parts_.openers.openForEdit(); });
 

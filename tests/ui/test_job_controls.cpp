@@ -304,7 +304,7 @@ TEST_F(JobWindowTest, PauseHoldsTheJobForViewingAndFortsetzenGoesOn)
         held.menusLocked = !window->menuDatei()->menuAction()->isEnabled() &&
                            !window->menuExtras()->menuAction()->isEnabled();
         held.editingLocked = window.editor().Aktiv();
-        held.dragLocked = !window->ListBox1()->dragEnabled() && !window->ListBox1()->acceptDrops();
+        held.dragLocked = !window->ListBox1()->lineDraggingAllowed();
         held.caption = pause->text();
         // Zooming redraws the whole picture: the path still to come in yellow.
         window->TrackBarZoom()->setValue(20);
@@ -320,7 +320,7 @@ TEST_F(JobWindowTest, PauseHoldsTheJobForViewingAndFortsetzenGoesOn)
     ASSERT_TRUE(held.seen);
     EXPECT_TRUE(held.zoom && held.toolbarZoom && held.scroll);
     EXPECT_TRUE(held.menusLocked && held.editingLocked && held.dragLocked);
-    EXPECT_TRUE(window->ListBox1()->dragEnabled() && window->ListBox1()->acceptDrops()); // unlocked again
+    EXPECT_TRUE(window->ListBox1()->lineDraggingAllowed()); // unlocked again
     EXPECT_EQ(held.caption, "Fortsetzen");
     EXPECT_EQ(held.afterResume, "Pause");
     EXPECT_TRUE(held.yellowAfterZoom);

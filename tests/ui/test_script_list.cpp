@@ -6,6 +6,8 @@
 #include "ui/Toolbar.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
@@ -112,6 +114,42 @@ TEST_F(ScriptListTest, DroppingMovesTheDraggedLine)
     window.editor().select(1);
     list.dropSelectedAt(QPoint(5, list.viewport()->height() - 2)); // below the last line
     EXPECT_EQ(window.editor().lines()[3], "N003 M03");
+}
+
+// Mouse events as the window system delivers them, one at a time: the drag
+// must finish without an event loop of its own.
+void mouse(ScriptList& list, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held)
+{
+    QMouseEvent event(type, QPointF(pos), QPointF(list.viewport()->mapToGlobal(pos)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &event);
+}
+
+TEST_F(ScriptListTest, ALineIsDraggedWithPlainMouseEvents)
+{
+    writeFile("vier.cnc", kFour);
+    auto window = start(dir.filePath("vier.cnc").toStdString());
+    ScriptList& list = *window->ListBox1();
+    const QPoint from = list.visualItemRect(list.item(1)).center();
+    const QPoint to = list.visualItemRect(list.item(3)).center();
+    const auto drag = [&] {
+        mouse(list, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        mouse(list, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+        mouse(list, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        const bool underWay = list.draggingLine();
+        mouse(list, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        return underWay;
+    };
+
+    list.setLineDraggingAllowed(false); // a held job
+    EXPECT_FALSE(drag());
+    EXPECT_EQ(window.editor().lines()[1], "N001 G01  X0  Y0  Z-1,5");
+    EXPECT_EQ(window.editor().selected(), 1); // pressing and moving did not select another line
+
+    list.setLineDraggingAllowed(true);
+    EXPECT_TRUE(drag());
+    EXPECT_FALSE(list.draggingLine());
+    EXPECT_EQ(window.editor().lines(),
+              (Lines{"N000 G91", "N001 M03", "N002 REM zwei Worte", "N003 G01  X0  Y0  Z-1,5"}));
 }
 
 TEST_F(ScriptListTest, ButtonsAndDoubleClickGoThroughTheOpeners)
