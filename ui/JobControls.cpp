@@ -128,6 +128,11 @@ void JobControls::runJob(JobOptions& options)
     if (running_)
         return; // a second click while the job winds down after a time-out
     running_ = true;
+    // Whatever escapes the job, the next start must not be refused forever.
+    struct Running {
+        bool& flag;
+        ~Running() { flag = false; }
+    } running{running_};
     showRunFromLineEnabled();
     options.pulseTimes = readPulseTimes(parts_.iniPath);
     options.spinUpMs = readSpinUpMs(parts_.iniPath);

@@ -93,7 +93,8 @@ void TForm1::attachWindows(TFormToolbar* toolbar, TFormAnleitung* help, TFormUeb
     connect(toolbar_, &TFormToolbar::zoomMoved, TrackBarZoom_, &QSlider::setValue);
     connect(toolbar_, &TFormToolbar::closedByUser, this, &TForm1::toolbarClosedByUser);
     toolbar_->setZoom(TrackBarZoom_->value());
-    job_->setLockedControls({Datei_, Werkzeug_, Extras_, Hilfe_}, {TrackBarZoom_, toolbar_->zoomBar()});
+    // "Bearbeiten" with them: undo and redo change nothing while a job runs.
+    job_->setLockedControls({Datei_, Bearbeiten_, Werkzeug_, Extras_, Hilfe_}, {TrackBarZoom_, toolbar_->zoomBar()});
 }
 
 // "Tarvelo 2.4b", and the current file's name after it when there is one.

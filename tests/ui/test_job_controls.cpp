@@ -117,7 +117,8 @@ TEST_F(JobWindowTest, StartButtonRunsTheJobWithTheWindowLockedAndShowsItsDisplay
     std::vector<Seen> seen;
     afterLine(window, [&](int) {
         seen.push_back({window->menuDatei()->menuAction()->isEnabled() || window->menuWerkzeug()->menuAction()->isEnabled() ||
-                            window->menuExtras()->menuAction()->isEnabled() || window->menuHilfe()->menuAction()->isEnabled(),
+                            window->menuExtras()->menuAction()->isEnabled() || window->menuHilfe()->menuAction()->isEnabled() ||
+                            window->menuBearbeiten()->menuAction()->isEnabled(),
                         window->TrackBarZoom()->isEnabled(), window->toolbarWindow()->zoomBar()->isEnabled(),
                         window.panel().ScrollBarX()->isEnabled() || window.panel().ScrollBarY()->isEnabled(),
                         window->commandButton("ButtonAbbruch")->isEnabled(),
