@@ -135,6 +135,9 @@ long long JobEstimate::remainingMs(std::size_t next)
     double ms = static_cast<double>(rest_.waitMs);
     for (std::size_t m = 0; m < kMoveCount; ++m)
         ms += static_cast<double>(rest_.pulses[m]) * msPerPulse(m);
+    // Beyond what a long long holds only with hand-edited seeds on absurd lists.
+    if (!(ms < 9.0e18))
+        return std::numeric_limits<long long>::max();
     return static_cast<long long>(ms + 0.5);
 }
 

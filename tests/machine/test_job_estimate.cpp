@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 
 #include "core/ini_file.h"
 #include "job_fixture.h"
@@ -141,6 +142,12 @@ TEST(JobEstimateTest, CountsPauseBacklashAndUnpreparableLines)
     // A pause at the end of the number range is as long as a line can say, not nothing.
     JobEstimate endless({"N000 G91", "N001 G04 H9223372036854775807"}, 0, settings, state, seeds);
     EXPECT_EQ(endless.remainingMs(0), 4294967295LL);
+
+    // Seeds no pulse can take on a long list: the time left stops at the top.
+    PulseTimes absurd;
+    absurd.msPerPulse.fill(1e300);
+    JobEstimate huge({"N000 G91", "N001 G01 X1 Y0 Z0"}, 0, settings, state, absurd);
+    EXPECT_EQ(huge.remainingMs(0), std::numeric_limits<long long>::max());
 }
 
 TEST(JobEstimateTest, PulseTimesAndSpinUpComeFromTheJobsOwnSection)
