@@ -122,10 +122,6 @@ std::size_t expandedSize(const std::vector<std::string>& script)
     return total;
 }
 
-// The lines of the finished list, lettering included, counted from the script
-// alone: a text line (also a copy a loop makes) becomes its strokes, every other
-// line one line. Lets a list whose texts would pass the limit be refused before
-// the loops are unrolled. The loops themselves have passed expandedSize.
 // weightBefore[k]: the lettered lines of script lines 0 to k-1, each taken
 // alone (a text its strokes, every other line one), for the lines of a range.
 std::vector<std::size_t> letteredWeightsBefore(const std::vector<std::string>& script)
@@ -136,28 +132,14 @@ std::vector<std::size_t> letteredWeightsBefore(const std::vector<std::string>& s
     return weightBefore;
 }
 
+// The lines of the finished list, lettering included, counted from the script
+// alone (expandedLineStarts): lets a list whose texts would pass the limit be
+// refused before the loops are unrolled. The loops themselves have passed
+// expandedSize.
 void checkLetteredSize(const std::vector<std::string>& script)
 {
-    const std::vector<std::size_t> weightBefore = letteredWeightsBefore(script);
-    std::size_t total = 0;
-    for (std::size_t i = 0; i < script.size(); ++i) {
-        if (!isLoopLine(script[i])) {
-            total += weightBefore[i + 1] - weightBefore[i];
-        } else {
-            const Loop loop = readLoop(script[i], i);
-            total += 2;
-            if (loop.makesCopies()) {
-                const std::size_t perCopy = weightBefore[static_cast<std::size_t>(loop.last) + 1] -
-                                            weightBefore[static_cast<std::size_t>(loop.first)];
-                const auto copies = static_cast<std::size_t>(loop.count);
-                if (perCopy > 0 && copies > (kMaxExpandedLines - std::min(total, kMaxExpandedLines)) / perCopy)
-                    throw ExpansionError(expandedListTooLongMessage("Die Texte des Programms"));
-                total += copies * perCopy;
-            }
-        }
-        if (total > kMaxExpandedLines)
-            throw ExpansionError(expandedListTooLongMessage("Die Texte des Programms"));
-    }
+    if (expandedLineStarts(script).back() > kMaxExpandedLines)
+        throw ExpansionError(expandedListTooLongMessage("Die Texte des Programms"));
 }
 
 // The copy of a script line inside a loop: "Q" in place of the "N".

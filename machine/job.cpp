@@ -38,15 +38,53 @@ struct BufferRun {
     JobView& view;
     long long spinUpMs;
     JobEstimate& estimate;
-    // Set when an abort during a hold ended the buffer before anything of it
-    // ran: the line is not drawn as done.
-    mutable bool untouched = false;
 };
 
 bool startsWith(const std::string& text, const char* prefix)
 {
     return text.rfind(prefix, 0) == 0;
 }
+
+// Spindle and coolant follow the "M03"/"M05"/"M07"/"M09" lines: a buffer line
+// or the command code of a line of the expanded list.
+void followSwitch(const std::string& line, JobState& state)
+{
+    if (startsWith(line, "M03"))
+        state.SpindelEin = true;
+    else if (startsWith(line, "M05"))
+        state.SpindelEin = false;
+    else if (startsWith(line, "M07"))
+        state.KuehlungEin = true;
+    else if (startsWith(line, "M09"))
+        state.KuehlungEin = false;
+}
+
+// Script lines done of all in a job: a script line is done when every line of
+// the expanded list that comes from it is. starts as expandedLineStarts gives
+// them; the job runs the expanded lines from firstLine (0-based) on.
+class ScriptLineProgress {
+public:
+    ScriptLineProgress(std::vector<std::size_t> starts, std::size_t firstLine)
+        : starts_(std::move(starts)), skipped_(doneBefore(firstLine))
+    {
+    }
+    std::size_t total() const { return starts_.size() - 1 - skipped_; }
+    // Done once the expanded lines before next (0-based) are.
+    std::size_t done(std::size_t next) const
+    {
+        const std::size_t before = doneBefore(next);
+        return before - std::min(before, skipped_);
+    }
+
+private:
+    std::size_t doneBefore(std::size_t next) const
+    {
+        return static_cast<std::size_t>(std::upper_bound(starts_.begin() + 1, starts_.end(), next) -
+                                        (starts_.begin() + 1));
+    }
+    std::vector<std::size_t> starts_;
+    std::size_t skipped_; // script lines wholly before the first line run
+};
 
 // The count of a move-buffer line from position `from` on, as SollWert holds it.
 int pulseCount(const std::string& line, std::size_t from)
@@ -82,12 +120,14 @@ bool runPause(MachineContext& machine, JobState& state, const std::string& text,
     return true;
 }
 
-// The spindle's spin-up, shown as a pause; false when aborted (0 written).
-bool spinUp(MachineContext& machine, JobState& state, long long ms, int address)
+// Spindle and coolant on as the state has them, then the spindle's spin-up,
+// shown as a pause. False when aborted during the spin-up (0 written).
+bool switchOnAndSpinUp(MachineContext& machine, JobState& state, long long spinUpMs, int address)
 {
-    if (!state.SpindelEin || ms <= 0)
+    machine.port.write(address, specialValue(machine.settings, state));
+    if (!state.SpindelEin || spinUpMs <= 0)
         return true;
-    return runPause(machine, state, std::to_string(ms), address);
+    return runPause(machine, state, std::to_string(spinUpMs), address);
 }
 
 // The pause button took effect between two buffer lines: every output off
@@ -108,8 +148,7 @@ bool hold(MachineContext& machine, JobState& state, const BufferRun& run, int ad
     run.view.setHeld(false);
     if (state.FraesAbbruch)
         return false;
-    machine.port.write(address, specialValue(machine.settings, state));
-    return spinUp(machine, state, run.spinUpMs, address);
+    return switchOnAndSpinUp(machine, state, run.spinUpMs, address);
 }
 
 // Runs one move; a completed move tells the estimate how long its pulses took
@@ -164,7 +203,9 @@ long long pauseRepetitions(long long ms)
 
 namespace {
 
-void runBuffer(MachineContext& machine, JobState& state, const std::vector<std::string>& ListBox2,
+// Runs one move buffer. Returns false only when an abort during a hold ended
+// it before anything of it ran, so the line is not drawn as done.
+bool runBuffer(MachineContext& machine, JobState& state, const std::vector<std::string>& ListBox2,
                const BufferRun* run)
 {
     const int address = dataAddress(machine.settings);
@@ -173,21 +214,12 @@ void runBuffer(MachineContext& machine, JobState& state, const std::vector<std::
         const std::string& line = ListBox2[n];
         if (state.FraesAbbruch) {
             machine.port.write(address, 0);
-            return;
+            return true;
         }
         // The move before has counted all its pulses: the position is exact.
-        if (run && state.PauseAngefordert && !hold(machine, state, *run, address)) {
-            run->untouched = n == 0;
-            return;
-        }
-        if (startsWith(line, "M03"))
-            state.SpindelEin = true;
-        else if (startsWith(line, "M05"))
-            state.SpindelEin = false;
-        else if (startsWith(line, "M07"))
-            state.KuehlungEin = true;
-        else if (startsWith(line, "M09"))
-            state.KuehlungEin = false;
+        if (run && state.PauseAngefordert && !hold(machine, state, *run, address))
+            return n > 0;
+        followSwitch(line, state);
         machine.port.write(address, specialValue(machine.settings, state));
 
         if (const std::optional<AxisMove> move = bufferLineMove(line)) {
@@ -195,10 +227,11 @@ void runBuffer(MachineContext& machine, JobState& state, const std::vector<std::
             runMove(machine, state, *move, run);
         } else if (startsWith(line, "H")) {
             if (!runPause(machine, state, line.substr(1), address))
-                return;
+                return true;
         }
     }
     machine.port.write(address, 0);
+    return true;
 }
 
 } // namespace
@@ -270,26 +303,24 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
         state.Aktiv = true;
         view.setAbortEnabled(true);
         state.Einfaerben = true;
+        // Where each script line's part of the expanded list begins.
+        std::vector<std::size_t> starts;
         try {
             view.redraw();
+            starts = expandedLineStarts(view.scriptLines());
             if (fromLine) {
                 // The list as the yellow pass built it from the script, texts lettered.
                 const std::vector<std::string>& list = view.expandedList();
-                const std::size_t first =
-                    firstExpandedLineOf(view.scriptLines(), static_cast<std::size_t>(options.fromScriptLine));
+                const auto from = static_cast<std::size_t>(options.fromScriptLine);
+                const std::size_t first = from + 1 < starts.size() ? starts[from] : list.size();
                 if (first >= list.size()) {
                     state.Einfaerben = false;
                     machine.prompter.warn(kJobCaption, kRunFromLineMissing);
                     abortPath(machine, state, view);
                     return JobEnd::Refused;
                 }
-                for (std::size_t i = 0; i < first; ++i) {
-                    const std::string code = commandCode(list[i]);
-                    if (code == "M03" || code == "M05")
-                        state.SpindelEin = code == "M03";
-                    else if (code == "M07" || code == "M09")
-                        state.KuehlungEin = code == "M07";
-                }
+                for (std::size_t i = 0; i < first; ++i)
+                    followSwitch(commandCode(list[i]), state);
                 state.StartZeile = static_cast<int>(first) + 1;
                 view.redraw(); // again, with the skipped part marked
             }
@@ -308,32 +339,20 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
         estimate = JobEstimate(view.expandedList(), start - 1, machine.settings, state, options.pulseTimes);
         keep.started = true;
         const BufferRun run{view, options.spinUpMs, estimate};
-        // Progress in script lines: a script line is done when all lines of the
-        // expanded list that come from it are. A view without its script (or
-        // with one that no longer matches the list) counts expanded lines.
-        std::vector<std::size_t> starts = expandedLineStarts(view.scriptLines());
-        if (starts.back() != lines || starts.size() < 2) {
+        // A view without its script (or with one that no longer matches the
+        // list) counts every expanded line as a script line.
+        if (starts.size() < 2 || starts.back() != lines) {
             starts.resize(lines + 1);
             for (std::size_t i = 0; i <= lines; ++i)
                 starts[i] = i;
         }
-        const auto firstRun = static_cast<std::size_t>(
-            std::upper_bound(starts.begin() + 1, starts.end(), start - 1) - (starts.begin() + 1));
-        // Script lines done when the expanded lines before `next` (0-based) are.
-        const auto scriptLinesBefore = [&](std::size_t next) -> std::size_t {
-            const auto done = static_cast<std::size_t>(
-                std::upper_bound(starts.begin() + 1, starts.end(), next) - (starts.begin() + 1));
-            return done - std::min(done, firstRun);
-        };
-        const std::size_t total = starts.size() - 1 - firstRun;
-        view.showProgress({0, total, estimate.remainingMs(start - 1)});
+        const ScriptLineProgress progress(std::move(starts), start - 1);
+        view.showProgress({0, progress.total(), estimate.remainingMs(start - 1)});
 
         if (state.SpindelEin || state.KuehlungEin) {
             // The lines above switched the spindle or the coolant on: on with
             // them, and the spindle up to speed before the first cut.
-            const int address = dataAddress(machine.settings);
-            machine.port.write(address, specialValue(machine.settings, state));
-            if (!spinUp(machine, state, options.spinUpMs, address)) {
+            if (!switchOnAndSpinUp(machine, state, options.spinUpMs, dataAddress(machine.settings))) {
                 abortPath(machine, state, view);
                 return JobEnd::Aborted;
             }
@@ -346,12 +365,10 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
             state.Zeile = static_cast<int>(z);
             line = view.expandedList()[z - 1];
             prepareLine(line, machine.settings, ListBox2);
-            run.untouched = false;
-            runBuffer(machine, state, ListBox2, &run);
-            if (!run.untouched)
+            if (runBuffer(machine, state, ListBox2, &run))
                 view.redraw();
             line.clear();
-            view.showProgress({scriptLinesBefore(z), total, estimate.remainingMs(z)});
+            view.showProgress({progress.done(z), progress.total(), estimate.remainingMs(z)});
             machine.events.processEvents();
             if (state.FraesAbbruch) {
                 abortPath(machine, state, view);
