@@ -14,15 +14,6 @@ namespace {
 bool isLoopLine(std::string_view line) { return commandCode(line) == "L00"; }
 bool isTextLine(std::string_view line) { return commandCode(line) == "GT0"; }
 
-// 2000000 -> "2.000.000"
-std::string groupedThousands(std::size_t value)
-{
-    std::string digits = std::to_string(value);
-    for (std::size_t at = digits.size(); at > 3; at -= 3)
-        digits.insert(at - 3, ".");
-    return digits;
-}
-
 std::string scriptLineName(std::size_t index)
 {
     return "N" + lineNumberText(static_cast<int>(index));
@@ -156,22 +147,6 @@ std::string generatedCopy(const std::string& line)
 }
 
 } // namespace
-
-std::string expandedListTooLongMessage(const std::string& cause)
-{
-    return cause + " würde die aufgelöste Liste auf mehr als " +
-           groupedThousands(kMaxExpandedLines) +
-           " Zeilen anwachsen lassen. Bitte die Wiederholzahl verkleinern oder die Texte "
-           "kürzen.";
-}
-
-std::string expandedListTooLargeMessage(const std::string& cause)
-{
-    return cause + " würde die aufgelöste Liste auf mehr als " +
-           std::to_string(kMaxExpandedBytes / (1024 * 1024)) +
-           " MiB Text anwachsen lassen. Bitte die Wiederholzahl verkleinern oder die "
-           "wiederholten Zeilen kürzen.";
-}
 
 std::vector<std::string> expandLoops(const std::vector<std::string>& script)
 {

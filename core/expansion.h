@@ -1,25 +1,13 @@
 #pragma once
 // The expanded list: the script with its loops unrolled and its texts lettered.
 // The preview draws it and the machine runs it, line by line.
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/expansion_limits.h"
+
 namespace tarvelo {
-
-// A loop or text that cannot be expanded (a range past the end of the script,
-// an expanded list beyond kMaxExpandedLines or kMaxExpandedBytes). what() is a German message for the user.
-class ExpansionError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Nested ranges full of texts can explode; past this the list is refused.
-inline constexpr std::size_t kMaxExpandedLines = 2'000'000;
-// A loop that copies long lines can explode in size while its line count stays
-// small; the text of all lines together (without line ends) is bounded as well.
-inline constexpr std::size_t kMaxExpandedBytes = 128u * 1024u * 1024u;
 
 // The markers that frame the copies of one loop.
 inline constexpr std::string_view kLoopStartMarker = "N000 REM >>> Start Auflösung <<<";
@@ -59,11 +47,5 @@ std::size_t firstExpandedLineOf(const std::vector<std::string>& script, std::siz
 inline constexpr const char* kOutOfMemoryMessage =
     "Der Arbeitsspeicher reicht daf\xC3\xBCr nicht aus. Bitte die Wiederholzahlen verkleinern "
     "oder die Texte k\xC3\xBCrzen.";
-
-// The German refusal of an expanded list beyond kMaxExpandedLines; `cause` is
-// the start of the sentence ("Die Schleife in Zeile N006").
-std::string expandedListTooLongMessage(const std::string& cause);
-// The same for a list beyond kMaxExpandedBytes of text.
-std::string expandedListTooLargeMessage(const std::string& cause);
 
 } // namespace tarvelo

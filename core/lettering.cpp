@@ -1,6 +1,6 @@
 #include "core/lettering.h"
 
-#include "core/expansion.h"
+#include "core/expansion_limits.h"
 #include "core/glyph_table.h"
 #include "core/numbers.h"
 #include "core/script_line.h"

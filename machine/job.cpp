@@ -32,8 +32,8 @@ namespace {
 // abort buttons answer at once, slow enough to cost nothing.
 constexpr int kHoldPollMs = 10;
 
-// What the job lends the execution of its move buffers beyond the Part's own
-// FraesenClick: the hold and the measurements of the estimate.
+// What the job lends the execution of its move buffers beyond the plain run
+// of FraesenClick: the hold and the measurements of the estimate.
 struct BufferRun {
     JobView& view;
     long long spinUpMs;
@@ -187,21 +187,6 @@ std::string failureMessage(const std::exception& error, const std::string& line,
                 "ausschalten!";
     return text;
 }
-
-} // namespace
-
-long long pauseRepetitions(long long ms)
-{
-    if (ms <= 0)
-        return 0;
-    const long long half = ms / 2;
-    // ms odd: exactly half-way between half and half + 1; take the even one.
-    if (ms % 2 == 1 && half % 2 == 1)
-        return half + 1;
-    return half;
-}
-
-namespace {
 
 // Runs one move buffer. Returns false only when an abort during a hold ended
 // it before anything of it ran, so the line is not drawn as done.

@@ -122,10 +122,6 @@ void ButtonAbbruchClick(MachineContext& machine, JobState& state);
 // asked already, to go on. Does nothing while no job runs.
 void ButtonPauseClick(JobState& state);
 
-// Pause repetitions for a pause of ms milliseconds: ms / 2, halves to even
-// (5 gives 2, 7 gives 4); none for a negative pause.
-long long pauseRepetitions(long long ms);
-
 inline constexpr const char* kJobCaption = "Hinweis!";
 // The question before a run from a line (OK / Abbrechen), quoting the line.
 std::string runFromLineQuestion(const std::string& scriptLine);

@@ -9,7 +9,6 @@
 #include "core/job_preparation.h"
 #include "core/machine_settings.h"
 #include "core/numbers.h"
-#include "machine/job.h"
 #include "machine/job_state.h"
 #include "machine/outputs.h"
 

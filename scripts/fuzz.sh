@@ -15,8 +15,8 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVELO_BUILD_FUZZ=ON >/dev/null
 cmake --build "$build"
 
-all=(fuzz_script_line fuzz_numbers fuzz_script_file fuzz_ini_file fuzz_expansion
-     fuzz_job_preparation fuzz_preview)
+# The targets as fuzz/CMakeLists.txt lists them.
+mapfile -t all <"$build/fuzz_targets.txt"
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 

@@ -9,15 +9,11 @@
 #include "ui/Pause.h"
 #include "ui/Positionierung.h"
 #include "ui/PreviewPanel.h"
-#include "ui/ProgramWindows.h"
 #include "ui/REM.h"
 #include "ui/Schleife.h"
 #include "ui/Text.h"
-#include "ui/Unit1.h"
 #include "ui/Werkstueck.h"
 #include "ui/ZVerstellung.h"
-
-#include <QSlider>
 
 namespace tarvelo {
 
@@ -140,33 +136,32 @@ namespace {
 // The main window's preview panel as the command windows see it.
 class PanelPreview final : public DialogPreview {
 public:
-    explicit PanelPreview(TForm1& form) : form_(form) {}
-    void drawElement(const Draw& draw) override { form_.panel()->drawElement(draw); }
-    void neuZeichnen() override { form_.panel()->NeuZeichnen(); }
-    void redrawWithBackground() override { form_.panel()->redrawAll(); }
+    PanelPreview(PreviewPanel& panel, std::function<void()> resetZoom)
+        : panel_(panel), resetZoom_(std::move(resetZoom)) {}
+    void drawElement(const Draw& draw) override { panel_.drawElement(draw); }
+    void neuZeichnen() override { panel_.NeuZeichnen(); }
+    void redrawWithBackground() override { panel_.redrawAll(); }
     void resetView() override
     {
-        form_.TrackBarZoom()->setValue(5); // redraws when the zoom changes
-        form_.panel()->reframe();
+        resetZoom_();
+        panel_.reframe();
     }
 
 private:
-    TForm1& form_;
+    PreviewPanel& panel_;
+    std::function<void()> resetZoom_;
 };
 
 } // namespace
 
-ProgramCommandWindows::ProgramCommandWindows(ProgramWindows& program)
+ProgramCommandWindows::ProgramCommandWindows(ScriptEditor& editor, Prompter& prompter,
+                                             const MachineSettings& settings, const std::string& iniPath,
+                                             QWidget* mainWindow, PreviewPanel& panel,
+                                             std::function<void()> resetZoom)
+    : preview_(std::make_unique<PanelPreview>(panel, std::move(resetZoom))),
+      windows_(std::make_unique<CommandWindows>(CommandWindowsSeams{
+          editor, prompter, settings, *preview_, panel.zeroPointAndWorkpiece(), iniPath, mainWindow}))
 {
-    TForm1& form = program.mainWindow();
-    preview_ = std::make_unique<PanelPreview>(form);
-    windows_ = std::make_unique<CommandWindows>(CommandWindowsSeams{
-        program.editor(), program.seams().prompter, program.seams().settings, *preview_,
-        program.panel().zeroPointAndWorkpiece(), program.seams().iniPath, &form});
-    for (CommandDialog which : kCommandWindowDialogs)
-        program.setOpener(which, windows_->opener(which));
-    program.actions().provide(QStringLiteral("ColorButton4"), [this] { windows_->openWorkpiece(); });
-    program.actions().provide(QStringLiteral("ColorButton13"), [this] { windows_->openZeroPoint(); });
 }
 
 ProgramCommandWindows::~ProgramCommandWindows() = default;

@@ -20,7 +20,7 @@ class QWidget;
 
 namespace tarvelo {
 
-class ProgramWindows;
+class PreviewPanel;
 class TFormLine;
 class TFormPos;
 class TFormZV;
@@ -103,11 +103,14 @@ private:
 };
 
 // The command windows of the running program: they draw into the main window's
-// preview panel, and their openers and the workpiece and zero point buttons are
-// plugged into program.
+// preview panel; resetZoom sets its zoom bar back to the start factor (which
+// redraws). The owner plugs their openers and the workpiece and zero point
+// buttons into the main window.
 class ProgramCommandWindows {
 public:
-    explicit ProgramCommandWindows(ProgramWindows& program);
+    ProgramCommandWindows(ScriptEditor& editor, Prompter& prompter, const MachineSettings& settings,
+                          const std::string& iniPath, QWidget* mainWindow, PreviewPanel& panel,
+                          std::function<void()> resetZoom);
     ~ProgramCommandWindows();
     CommandWindows& windows() { return *windows_; }
 

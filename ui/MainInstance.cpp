@@ -263,12 +263,12 @@ bool MainInstance::isListening() const
     return m_server && m_server->isListening();
 }
 
-bool MainInstance::handOverToRunningInstance(const QString& joinedText, int timeoutMs)
+bool MainInstance::handOverToRunningInstance(const QString& joinedText, int timeoutMs, int loadWaitMs)
 {
     if (socketPath().isEmpty())
         return false;
     lockForStart(timeoutMs);
-    const Answer answer = sendToRunningInstance(joinedText, QDeadlineTimer(qMax(0, timeoutMs)));
+    const Answer answer = sendToRunningInstance(joinedText, QDeadlineTimer(qMax(0, timeoutMs)), loadWaitMs);
     if (answer == Answer::Taken) {
         releaseStartLock();
         return true;
@@ -280,7 +280,7 @@ bool MainInstance::handOverToRunningInstance(const QString& joinedText, int time
 }
 
 MainInstance::Answer MainInstance::sendToRunningInstance(const QString& joinedText,
-                                                         QDeadlineTimer deadline) const
+                                                         QDeadlineTimer deadline, int loadWaitMs) const
 {
     QLocalSocket socket;
     socket.connectToServer(socketPath());
@@ -304,9 +304,14 @@ MainInstance::Answer MainInstance::sendToRunningInstance(const QString& joinedTe
     }
 
     bool taken = false;
+    bool loadWaitStarted = false;
     for (;;) {
         if (readReplies(socket, taken))
             return Answer::Taken;
+        if (taken && !loadWaitStarted && loadWaitMs >= 0) {
+            loadWaitStarted = true;
+            deadline = qMin(deadline, QDeadlineTimer(loadWaitMs));
+        }
         if (deadline.hasExpired() || !socket.waitForReadyRead(remainingMs(deadline)))
             break;
     }

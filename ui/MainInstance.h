@@ -71,8 +71,11 @@ public:
     // wait until it has handled it (it replies after loading). True when an
     // instance took it: the caller ends at once without showing a window.
     // When false, the start lock stays held until listen(), so that two
-    // programs started together cannot both become the first.
-    bool handOverToRunningInstance(const QString& joinedText, int timeoutMs = 5000);
+    // programs started together cannot both become the first. timeoutMs bounds
+    // the whole hand-over; once the instance has taken the text, the wait for
+    // the end of its loading is bounded by loadWaitMs as well (negative: no
+    // bound of its own).
+    bool handOverToRunningInstance(const QString& joinedText, int timeoutMs = 5000, int loadWaitMs = -1);
 
     // First start: listen for later starts.
     bool listen();
@@ -90,7 +93,7 @@ signals:
 private:
     enum class Answer { Taken, NoInstance, NoAnswer };
 
-    Answer sendToRunningInstance(const QString& joinedText, QDeadlineTimer deadline) const;
+    Answer sendToRunningInstance(const QString& joinedText, QDeadlineTimer deadline, int loadWaitMs) const;
     bool someoneAcceptsConnections() const;
     void lockForStart(int timeoutMs);
     void releaseStartLock();

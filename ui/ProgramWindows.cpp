@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSlider>
 
 namespace tarvelo {
 
@@ -54,7 +55,15 @@ ProgramWindows::ProgramWindows(ProgramSeams seams)
     // settings window, the line, arc, positioning and Z infeed dialogs, the
     // workpiece and motor-test windows, the pause and remark dialogs, About,
     // help, the loop dialog, the manual window, the text dialog and the toolbar.
-    dialogs_ = std::make_unique<ProgramCommandWindows>(*this);
+    TForm1* form = form1_.get();
+    dialogs_ = std::make_unique<ProgramCommandWindows>(
+        editor_, seams_.prompter, seams_.settings, seams_.iniPath, form, *form->panel(),
+        [form] { form->TrackBarZoom()->setValue(5); }); // redraws when the zoom changes
+    CommandWindows& commands = dialogs_->windows();
+    for (CommandDialog which : kCommandWindowDialogs)
+        setOpener(which, commands.opener(which));
+    actions_.provide(QStringLiteral("ColorButton4"), [&commands] { commands.openWorkpiece(); });
+    actions_.provide(QStringLiteral("ColorButton13"), [&commands] { commands.openZeroPoint(); });
     const SetupSeams setup{seams_.settings, seams_.port, seams_.clock, seams_.prompter, form1_->state()};
     einstellungen_ = new TFormEinstellungen(setup, seams_.iniPath, form1_.get());
     motor_ = new TFormMotor(setup, form1_.get());

@@ -258,5 +258,12 @@ TEST(LoopExpansion, LetteringOfTooManyBytesIsRefused)
     }
 }
 
+TEST(Expansion, OutOfMemoryMessageReadsWordForWord)
+{
+    EXPECT_EQ(std::string(kOutOfMemoryMessage),
+              "Der Arbeitsspeicher reicht dafür nicht aus. Bitte die Wiederholzahlen verkleinern "
+              "oder die Texte kürzen.");
+}
+
 } // namespace
 } // namespace tarvelo

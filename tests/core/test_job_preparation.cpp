@@ -318,5 +318,12 @@ TEST(JobPreparation, ArcAnglesOutsideTheirRangeAreRefused)
     EXPECT_NO_THROW(prepared("N001 G02  R2  AW-360  EW720"));
 }
 
+TEST(JobPreparation, PauseRepetitionsRoundHalfToEven)
+{
+    const std::pair<long long, long long> cases[] = {{5, 2}, {7, 4}, {500, 250}, {1, 0}, {3, 2}, {0, 0}, {-4, 0}};
+    for (auto [ms, repetitions] : cases)
+        EXPECT_EQ(pauseRepetitions(ms), repetitions) << ms;
+}
+
 } // namespace
 } // namespace tarvelo

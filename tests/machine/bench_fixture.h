@@ -11,7 +11,7 @@
 #include "machine/event_pump.h"
 #include "machine/machine_context.h"
 #include "machine/simulated_machine.h"
-#include "tests/machine/machine_fakes.h"
+#include "machine_fakes.h"
 
 namespace tarvelo::testing {
 

@@ -4,7 +4,7 @@
 
 #include "machine/calibration.h"
 #include "machine/outputs.h"
-#include "tests/machine/bench_fixture.h"
+#include "bench_fixture.h"
 
 namespace tarvelo {
 namespace {

@@ -43,13 +43,6 @@ TEST_F(JobTest, SpindleLineAndMoveWriteTheSpecialValueAroundTheMotor)
     EXPECT_EQ(buffer, std::vector<std::string>{"X4"});
 }
 
-TEST_F(JobTest, PauseRepetitionsRoundHalfToEven)
-{
-    const std::pair<long long, long long> cases[] = {{5, 2}, {7, 4}, {500, 250}, {1, 0}, {3, 2}, {0, 0}, {-4, 0}};
-    for (auto [ms, repetitions] : cases)
-        EXPECT_EQ(pauseRepetitions(ms), repetitions) << ms;
-}
-
 TEST_F(JobTest, APauseLastsTheMillisecondsWrittenAndCountsUp)
 {
     view.script = {"N000 G91", "N001 G04 H500"};

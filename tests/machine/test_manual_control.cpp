@@ -5,7 +5,7 @@
 #include "machine/axis_move.h"
 #include "machine/manual_control.h"
 #include "machine/outputs.h"
-#include "tests/machine/bench_fixture.h"
+#include "bench_fixture.h"
 
 namespace tarvelo {
 namespace {

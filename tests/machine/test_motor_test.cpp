@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "machine/motor_test.h"
-#include "tests/machine/bench_fixture.h"
+#include "bench_fixture.h"
 
 namespace tarvelo {
 namespace {

@@ -21,6 +21,8 @@
 #include <thread>
 
 #include <grp.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -263,6 +265,49 @@ TEST_F(MainInstanceProcesses, TwoStartsAtTheSameMomentMakeOneInstance)
     }
 }
 
+// Counts the openings of a file by other processes (inotify), to see a start
+// that polls a held lock file.
+class LockFileReads {
+public:
+    explicit LockFileReads(const QString& path)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN);
+    }
+    ~LockFileReads()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    LockFileReads(const LockFileReads&) = delete;
+    LockFileReads& operator=(const LockFileReads&) = delete;
+
+    // True once count openings were seen; false when timeoutMs passed first.
+    bool waitFor(int count, int timeoutMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        int seen = 0;
+        while (seen < count) {
+            pollfd ready{m_fd, POLLIN, 0};
+            if (m_fd < 0 || ::poll(&ready, 1, static_cast<int>(deadline.remainingTime())) <= 0)
+                return false;
+            alignas(inotify_event) char buffer[4096];
+            const ssize_t size = ::read(m_fd, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < size;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->mask & IN_OPEN)
+                    ++seen;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return true;
+    }
+
+private:
+    int m_fd;
+};
+
 TEST_F(MainInstanceProcesses, StartWaitsWhileAnotherStartIsBetweenCheckAndListen)
 {
     const QString name = uniqueServerName();
@@ -273,11 +318,15 @@ TEST_F(MainInstanceProcesses, StartWaitsWhileAnotherStartIsBetweenCheckAndListen
                      [&texts](const QString& text) { texts << text; });
 
     // The first start holds the start lock: the second must neither listen
-    // nor give up meanwhile.
+    // nor give up meanwhile. A start waiting for the lock reads the lock file
+    // on every try to see whether it is stale; its second read shows that it
+    // has tried again after the first instead of going on.
+    LockFileReads reads(first.lockPath());
     startProbe(m_other, {"start", name, m_outFile, "second.cnc"});
     ASSERT_TRUE(m_other.waitForStarted(kWaitMs));
-    EXPECT_FALSE(m_other.waitForReadyRead(1000)) << m_other.readAllStandardOutput().toStdString();
+    ASSERT_TRUE(reads.waitFor(2, kWaitMs)) << "the second start never waited for the lock";
     EXPECT_EQ(m_other.state(), QProcess::Running);
+    EXPECT_TRUE(m_other.readAllStandardOutput().isEmpty());
 
     ASSERT_TRUE(first.listen());
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_other.state() == QProcess::NotRunning; }, kWaitMs));
@@ -407,7 +456,9 @@ TEST(MainInstancePeers, InstanceThatTookTheTextButIsStillLoadingKeepsIt)
         ::close(connection);
     });
 
-    EXPECT_TRUE(start.handOverToRunningInstance("a.cnc", 300));
+    // The helper has the whole failure bound to take the text; once it has,
+    // the start waits no longer for the end of the loading.
+    EXPECT_TRUE(start.handOverToRunningInstance("a.cnc", kWaitMs, 0));
     loaded.set_value();
     first.join();
     ::close(busy);
