@@ -28,11 +28,15 @@ for page in "$tree"/usr/share/man/man1/*.1.gz; do
 done
 echo "Handbuchseiten: ohne Warnungen"
 
+# The listings are read whole first: grep -q ending a pipe early would fail it (pipefail).
 for program in "$tree"/usr/bin/*; do
   name=$(basename "$program")
-  readelf -d "$program" | grep -q 'FLAGS.*BIND_NOW' || { echo "$name: ohne BIND_NOW" >&2; exit 1; }
-  readelf -l "$program" | grep -q 'GNU_RELRO' || { echo "$name: ohne RELRO" >&2; exit 1; }
-  readelf --dyn-syms -W "$program" | grep -q '__stack_chk_fail' || { echo "$name: ohne Stack-Schutz" >&2; exit 1; }
-  readelf --dyn-syms -W "$program" | grep -q '__[a-z]*_chk@' || { echo "$name: ohne FORTIFY_SOURCE" >&2; exit 1; }
+  dynamic=$(readelf -d "$program")
+  segments=$(readelf -l "$program")
+  symbols=$(readelf --dyn-syms -W "$program")
+  grep -q 'FLAGS.*BIND_NOW' <<<"$dynamic" || { echo "$name: ohne BIND_NOW" >&2; exit 1; }
+  grep -q 'GNU_RELRO' <<<"$segments" || { echo "$name: ohne RELRO" >&2; exit 1; }
+  grep -q '__stack_chk_fail' <<<"$symbols" || { echo "$name: ohne Stack-Schutz" >&2; exit 1; }
+  grep -q '__[a-z]*_chk@' <<<"$symbols" || { echo "$name: ohne FORTIFY_SOURCE" >&2; exit 1; }
   echo "$name: BIND_NOW, RELRO, Stack-Schutz, FORTIFY_SOURCE"
 done
