@@ -25,6 +25,10 @@ find_program(GZIP_PROGRAM gzip REQUIRED)
 # tool is needed to build.
 add_executable(tarvelo_render_icon ${packaging}/render_icon.cpp)
 target_link_libraries(tarvelo_render_icon PRIVATE Qt6::Gui Qt6::Svg)
+# A tool of the build, not part of the program: a sanitizer build must not
+# fail on what the leak checker finds in Qt's start-up.
+target_compile_options(tarvelo_render_icon PRIVATE -fno-sanitize=all)
+target_link_options(tarvelo_render_icon PRIVATE -fno-sanitize=all)
 set_target_properties(tarvelo_render_icon PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${package_dir})
 set(package_files)
 foreach(size 16 22 24 32 48 64 128 256)
