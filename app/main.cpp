@@ -7,6 +7,7 @@
 #include "ui/MainInstance.h"
 #include "ui/CommandButtons.h"
 #include "ui/FileDialogs.h"
+#include "ui/FirstStart.h"
 #include "ui/MainState.h"
 #include "ui/MessageBoxPrompter.h"
 #include "machine/start_port.h"
@@ -21,6 +22,7 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,59 +30,111 @@
 namespace tarvelo {
 namespace {
 
+// The help text, German like the rest of the program (QCommandLineParser's
+// own help and error texts are English).
+constexpr const char* kHelpText =
+    "Aufruf: tarvelo [OPTIONEN] [DATEI.cnc]\n"
+    "\n"
+    "Tarvelo schreibt, zeigt und fräst Programme für eine kleine Drei-Achsen-Fräse\n"
+    "am Parallelport.\n"
+    "\n"
+    "Optionen:\n"
+    "  --ini PFAD          Einstellungsdatei PFAD statt tarvelo.ini verwenden.\n"
+    "  --port ANSCHLUSS    Anschluss der Maschine: sim, ppdev[:GERÄT] oder io.\n"
+    "  -h, --help          Diese Hilfe anzeigen.\n"
+    "  -v, --version       Die Versionsnummer anzeigen.\n"
+    "\n"
+    "Argumente:\n"
+    "  DATEI.cnc           CNC-Script, das geöffnet wird. Läuft Tarvelo schon,\n"
+    "                      öffnet das laufende Fenster die Datei.\n"
+    "\n"
+    "Dazu kommen die Fensteroptionen von Qt, etwa -platform NAME und -style NAME.\n";
+constexpr const char* kUsageHint =
+    "Aufruf: tarvelo [--ini PFAD] [--port ANSCHLUSS] [DATEI.cnc]\n"
+    "„tarvelo --help“ zeigt alle Optionen.\n";
+
+// Qt's own window-system options, which QApplication takes out of the command
+// line. They are known here so that the command line can be checked before
+// QApplication needs a display.
+constexpr const char* kQtOptionsWithValue[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry",
+    "qwindowtitle", "title", "qwindowicon", "icon", "session", "display", "name", "style", "stylesheet",
+    "qmljsdebugger"};
+constexpr const char* kQtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+
 struct Options {
     std::string iniPath;                // --ini, empty for the usual place (bytes)
     std::optional<std::string> port;    // --port
     QStringList parameters;             // everything else; the first names a script
 };
 
-// --help and --version print their text without touching the window system,
-// so they work without a display.
-bool asksForTextOnly(int argc, char* argv[])
-{
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "-h" || arg == "-?" || arg == "--help" || arg == "--help-all" || arg == "-v" ||
-            arg == "--version")
-            return true;
-    }
-    return false;
-}
+// The command line checked, or the exit status when the program ends at once
+// (0 after --help and --version, 2 for a wrong command line).
+struct CommandLine {
+    Options options;
+    std::optional<int> exitStatus;
+};
+
+QString asTyped(const QString& name) { return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name; }
 
 // arguments: the command line as commandLineArguments gives it, so that file
-// names keep their bytes.
-Options parseOptions(const QStringList& arguments)
+// names keep their bytes. Needs no QCoreApplication and no display.
+CommandLine parseCommandLine(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Tarvelo schreibt, zeigt und fräst Programme für eine kleine "
-                       "Drei-Achsen-Fräse am Parallelport."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption ini(QStringLiteral("ini"),
-                                 QStringLiteral("Einstellungsdatei PFAD statt tarvelo.ini verwenden."),
-                                 QStringLiteral("PFAD"));
-    const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("Anschluss der Maschine: sim, ppdev[:GERÄT] oder io."),
-                                  QStringLiteral("ANSCHLUSS"));
-    parser.addOption(ini);
-    parser.addOption(port);
-    parser.addPositionalArgument(QStringLiteral("datei"), QStringLiteral("CNC-Script, das geöffnet wird."),
-                                 QStringLiteral("[datei.cnc]"));
-    parser.process(arguments); // --help, --version and unknown options end the program here
+    // "-platform" is one of Qt's options, not -p -l -a ...
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("?"), QStringLiteral("help"),
+                                              QStringLiteral("help-all")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    const QCommandLineOption ini(QStringLiteral("ini"), QString(), QStringLiteral("PFAD"));
+    const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("ANSCHLUSS"));
+    parser.addOptions({help, version, ini, port});
+    QStringList valueOptions{QStringLiteral("ini"), QStringLiteral("port")};
+    for (const char* name : kQtOptionsWithValue) {
+        parser.addOption(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("WERT")));
+        valueOptions << QString::fromLatin1(name);
+    }
+    for (const char* name : kQtFlagOptions)
+        parser.addOption(QCommandLineOption(QString::fromLatin1(name)));
 
-    Options options;
-    options.iniPath = fileNameBytes(parser.value(ini)).toStdString();
+    CommandLine result;
+    if (!parser.parse(arguments)) {
+        if (!parser.unknownOptionNames().isEmpty()) {
+            std::cerr << "tarvelo: Unbekannte Option „" << asTyped(parser.unknownOptionNames().front()).toStdString()
+                      << "“.\n";
+        } else if (const QString last = arguments.back();
+                   last.startsWith(u'-') && valueOptions.contains(last.mid(last.startsWith(QStringLiteral("--")) ? 2 : 1))) {
+            // Only an option at the very end can lack its value.
+            std::cerr << "tarvelo: Nach der Option „" << last.toStdString() << "“ fehlt ihr Wert.\n";
+        } else {
+            std::cerr << "tarvelo: Die Befehlszeile enthält eine ungültige Angabe.\n";
+        }
+        std::cerr << kUsageHint;
+        result.exitStatus = 2;
+        return result;
+    }
+    if (parser.isSet(help)) {
+        std::cout << kHelpText;
+        result.exitStatus = 0;
+        return result;
+    }
+    if (parser.isSet(version)) {
+        std::cout << "Tarvelo " << QCoreApplication::applicationVersion().toStdString() << "\n";
+        result.exitStatus = 0;
+        return result;
+    }
+    result.options.iniPath = fileNameBytes(parser.value(ini)).toStdString();
     if (parser.isSet(port))
-        options.port = parser.value(port).toStdString();
-    options.parameters = parser.positionalArguments();
-    return options;
+        result.options.port = parser.value(port).toStdString();
+    result.options.parameters = parser.positionalArguments();
+    return result;
 }
 
-std::string startWarning(const std::string& portWarning, const std::vector<std::string>& simulatorProblems)
+std::string startWarning(const std::string& portWarning, const std::vector<std::string>& problems)
 {
     std::string text = portWarning;
-    for (const std::string& problem : simulatorProblems)
+    for (const std::string& problem : problems)
         text += (text.empty() ? "" : "\n") + problem;
     return text;
 }
@@ -111,10 +165,17 @@ int run(QApplication& app, const Options& options)
 
     const std::string workDir = QCoreApplication::applicationDirPath().toStdString();
     const std::string iniPath = settingsFilePath(options.iniPath, workDir);
+    // A first start gets the example machine instead of a machine of zeros.
+    std::optional<std::string> startNote;
+    std::vector<std::string> startProblems;
+    try {
+        startNote = startFromExampleSettings(iniPath);
+    } catch (const std::exception& error) {
+        startProblems.push_back(std::string(error.what()) + "\nTarvelo startet ohne Maschineneinstellungen.");
+    }
     MachineSettings settings;
     RealClock clock;
-    std::vector<std::string> simulatorProblems;
-    OpenedPort opened = openStartPort(iniPath, *port, settings, clock, &simulatorProblems);
+    OpenedPort opened = openStartPort(iniPath, *port, settings, clock, &startProblems);
 
     QtFileChooser chooser;
     const std::string scriptFile =
@@ -124,11 +185,13 @@ int run(QApplication& app, const Options& options)
     prompter.setParent(&window);
     chooser.setParent(&window);
 
+    if (startNote)
+        showStartNote(window, *startNote, iniPath);
     window.show();
     receiver = &window;
     for (const QString& text : early)
         window.receiveHandOver(text);
-    const std::string warning = startWarning(opened.warning, simulatorProblems);
+    const std::string warning = startWarning(opened.warning, startProblems);
     if (!warning.empty())
         prompter.warn("Tarvelo", warning);
     return app.exec();
@@ -141,11 +204,11 @@ int main(int argc, char* argv[])
 {
     QCoreApplication::setApplicationName(QStringLiteral("Tarvelo"));
     QCoreApplication::setApplicationVersion(QString::fromStdString(tarvelo::MainState{}.Ver));
-    if (tarvelo::asksForTextOnly(argc, argv)) {
-        QCoreApplication plain(argc, argv);
-        tarvelo::parseOptions(tarvelo::commandLineArguments(argc, argv)); // prints the text and ends
-        return 0;
-    }
+    // The command line is checked before QApplication, which needs a display.
+    const tarvelo::CommandLine commandLine =
+        tarvelo::parseCommandLine(tarvelo::commandLineArguments(argc, argv));
+    if (commandLine.exitStatus)
+        return *commandLine.exitStatus;
     // Takes Qt's own options (-platform, -style) out of argc and argv. An
     // exception that escapes a handler is reported instead of ending the program.
     tarvelo::GuardedApplication app(argc, argv);
@@ -159,5 +222,5 @@ int main(int argc, char* argv[])
     // shown before the main window exists.
     tarvelo::ensureUiResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/programm.svg")));
-    return tarvelo::run(app, tarvelo::parseOptions(tarvelo::commandLineArguments(argc, argv)));
+    return tarvelo::run(app, commandLine.options);
 }

@@ -10,11 +10,36 @@ endif()
 
 foreach(path bin/tarvelo bin/tarvelo-cli share/tarvelo/Doc/Index.htm share/tarvelo/examples/Beispiel.cnc
              share/tarvelo/examples/tarvelo.ini share/applications/tarvelo.desktop
-             share/icons/hicolor/scalable/apps/tarvelo.svg share/mime/packages/tarvelo.xml)
+             share/icons/hicolor/scalable/apps/tarvelo.svg share/mime/packages/tarvelo.xml
+             share/icons/hicolor/48x48/apps/tarvelo.png share/icons/hicolor/256x256/apps/tarvelo.png
+             share/metainfo/org.tarvelo.tarvelo.metainfo.xml share/man/man1/tarvelo.1.gz
+             share/man/man1/tarvelo-cli.1.gz share/doc/tarvelo/copyright share/doc/tarvelo/changelog.gz
+             share/doc/tarvelo/README.md)
   if(NOT EXISTS "${PREFIX}/${path}")
     message(FATAL_ERROR "missing in the installed tree: ${path}")
   endif()
 endforeach()
+# The icons are PNG images of their folder's size (width and height in the IHDR chunk).
+foreach(size 48 256)
+  file(READ "${PREFIX}/share/icons/hicolor/${size}x${size}/apps/tarvelo.png" header LIMIT 24 HEX)
+  math(EXPR side "${size}" OUTPUT_FORMAT HEXADECIMAL)
+  string(REPLACE "0x" "" side "${side}")
+  string(LENGTH "${side}" digits)
+  math(EXPR pad "8 - ${digits}")
+  string(REPEAT "0" ${pad} zeros)
+  if(NOT header STREQUAL "89504e470d0a1a0a0000000d49484452${zeros}${side}${zeros}${side}")
+    message(FATAL_ERROR "the ${size}x${size} icon is no PNG of that size: ${header}")
+  endif()
+endforeach()
+# Manual pages and changelog: gzip without a stored name or time stamp (gzip -9n),
+# so that every build gives the same bytes.
+foreach(gz share/man/man1/tarvelo.1.gz share/man/man1/tarvelo-cli.1.gz share/doc/tarvelo/changelog.gz)
+  file(READ "${PREFIX}/${gz}" header LIMIT 10 HEX)
+  if(NOT header MATCHES "^1f8b0800000000000203$")
+    message(FATAL_ERROR "${gz} is not compressed with gzip -9n: ${header}")
+  endif()
+endforeach()
+
 file(READ "${PREFIX}/share/applications/tarvelo.desktop" desktop)
 if(NOT desktop MATCHES "\nExec=tarvelo %f\n" OR NOT desktop MATCHES "\nMimeType=text/x-tarvelo-cnc;\n")
   message(FATAL_ERROR "the desktop file does not open *.cnc scripts with tarvelo")
