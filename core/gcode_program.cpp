@@ -279,7 +279,7 @@ void parseLine(std::size_t fileLine, std::string_view line, ParsedLine& parsed)
                     number[length++] = d;
             }
             if (word.letter == 'O')
-                refuse(fileLine, word.text, unsupported("Unterprogramme und Programmschleifen (O-W\xC3\xB6rter)"));
+                refuse(fileLine, pieceAt(line, i), unsupported("Unterprogramme und Programmschleifen (O-W\xC3\xB6rter)"));
             if (!digits) {
                 if (j < last && (line[j] == '#' || line[j] == '['))
                     refuse(fileLine, word.text + pieceAt(line, j),
