@@ -27,9 +27,8 @@ using Extended = long double;
 
 constexpr Extended kMillimetresPerInch = 25.4L;
 
-// Exact products and cross-multiplications of pulse counts.
+// Exact cross-multiplications of pulse counts.
 __extension__ typedef __int128 Wide;
-__extension__ typedef unsigned __int128 UnsignedWide;
 
 // A target farther than this from the zero point in pulses (kilometres on any
 // machine) only comes from a broken file; beyond it the pulse differences of
@@ -125,14 +124,16 @@ void appendMillimetres(std::string& out, long long count, const DecimalTravel& t
     }
     if (count < 0)
         out += '-';
+    // Counts stay below 2 * kMaxTargetPulses, so ten times a count and the
+    // carry fit 64 bits.
     const unsigned long long factor =
         count < 0 ? 0ULL - static_cast<unsigned long long>(count) : static_cast<unsigned long long>(count);
     // Schoolbook multiplication from the last digit; digits come out reversed.
     char reversed[128];
     std::size_t n = 0;
-    UnsignedWide carry = 0;
+    unsigned long long carry = 0;
     for (auto it = travel.digits.rbegin(); it != travel.digits.rend() && n < sizeof reversed; ++it) {
-        carry += static_cast<UnsignedWide>(static_cast<unsigned>(*it - '0')) * factor;
+        carry += static_cast<unsigned long long>(*it - '0') * factor;
         reversed[n++] = static_cast<char>('0' + static_cast<int>(carry % 10));
         carry /= 10;
     }
@@ -569,6 +570,17 @@ bool staysOutside(const ArcGeometry& g, double r, double x0, double y0, double x
     const double ay = y0 - g.cy;
     const double dx = x1 - x0;
     const double dy = y1 - y0;
+    // Quick case: the whole line at least r - min(hx, hy) from the centre;
+    // the box around each point holds a disc of that radius.
+    {
+        const double length2 = dx * dx + dy * dy;
+        const double s = length2 > 0 ? std::clamp(-(ax * dx + ay * dy) / length2, 0.0, 1.0) : 0.0;
+        const double nx = ax + dx * s;
+        const double ny = ay + dy * s;
+        const double reach = r - std::min(g.hx, g.hy);
+        if (reach <= 0 || nx * nx + ny * ny >= reach * reach * (1.0 + 1e-12))
+            return true;
+    }
     const auto farthest = [&](double s) {
         const double px = std::fabs(ax + dx * s) + g.hx;
         const double py = std::fabs(ay + dy * s) + g.hy;
@@ -704,7 +716,7 @@ void Converter::arc(const Block& block, bool clockwise, const std::array<Extende
     // several of them: that line is about 2 sqrt(r t) long.
     const double rMax = std::max(g.r0, g.r1);
     const double tMin = std::min(tx, ty);
-    const double spacing = std::max(tMin, 0.25 * std::sqrt(rMax * tMin));
+    const double spacing = std::max(tMin, 0.4 * std::sqrt(rMax * tMin));
     const double zStart = static_cast<double>(axes_[2].ideal);
     const double zEnd = static_cast<double>(ideal[2]);
     const double zPulses = std::fabs(zEnd - zStart) / tz;
@@ -1094,6 +1106,9 @@ void convertLines(GcodeProgram& program, const MachineSettings& settings)
             running = converter.convert(i, fileLines[i]);
     }
     program.lineStarts.push_back(program.expanded.size());
+    // Arcs make several lines each: give back what the guess left over.
+    if (program.expanded.capacity() > program.expanded.size() + program.expanded.size() / 4)
+        program.expanded.shrink_to_fit();
 }
 
 } // namespace
