@@ -626,7 +626,8 @@ void Converter::arc(const Block& block, bool clockwise, const std::array<Extende
     const Extended ex = ideal[0];
     const Extended ey = ideal[1];
     const bool closed = ex == sx && ey == sy;
-    const Word& arcWord = *block.motion;
+    // The word the messages name: G2/G3, or for a modal arc its first axis.
+    const Word& arcWord = block.motion ? *block.motion : block.x ? *block.x : block.y ? *block.y : *block.z;
     Extended cx = 0;
     Extended cy = 0;
     if (block.r) {
@@ -1096,8 +1097,9 @@ void convertLines(GcodeProgram& program, const MachineSettings& settings)
 {
     const std::vector<std::string>& fileLines = program.fileLines;
     program.lineStarts.reserve(fileLines.size() + 1);
-    // Most lines of a CAM file are one straight move or a few arc lines.
-    program.expanded.reserve(fileLines.size() + fileLines.size() / 2);
+    // Most lines of a CAM file are one straight move, arcs a few lines each;
+    // what the guess leaves over is given back at the end.
+    program.expanded.reserve(std::min(2 * fileLines.size() + 16, kMaxExpandedLines));
     Converter converter(settings, program);
     bool running = true;
     for (std::size_t i = 0; i < fileLines.size(); ++i) {
@@ -1178,6 +1180,7 @@ GcodeProgram readGcodeFile(const std::string& path, const MachineSettings& setti
         // CAM programs write ASCII or UTF-8; a file with a byte-order mark or
         // with bytes that are no UTF-8 is read as a script file is.
         if (!bytes.starts_with("\xEF\xBB\xBF") && isUtf8(bytes)) {
+            lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
             std::size_t start = 0;
             const std::size_t n = bytes.size();
             while (start < n) {

@@ -211,6 +211,7 @@ TEST(GcodeProgram, RefusesWhatTheMachineCannotDoNamingLineAndWord)
         {"G1 X", 1, "X"},
         {"G1 X1 E2", 1, "E2"},
         {"G2 X1", 1, "G2"},
+        {"G3 I1 J1 Z2\nZ3", 2, "Z3"}, // a modal arc without its centre
         {"G0 X0 Y0\nG2 X10 Y0 R4.99", 2, "R4.99"},
         {"G0 X0 Y0\nG2 X10 Y1 I5 J0", 2, "G2"},
         {"G0 X0 Y0\nG2 X0 Y0 R5", 2, "R5"},
