@@ -1014,14 +1014,14 @@ bool Converter::convert(std::size_t index, std::string_view text)
              "fahren mit ihrer einen Geschwindigkeit.");
     if (block.t)
         tool_ = static_cast<long long>(block.t->value);
-    const std::string place = " (Zeile " + std::to_string(fileLine_) + ")";
-    const std::string remark = parsed_.comment.empty() ? std::string() : " " + quoted(parsed_.comment);
+    const auto remark = [this] { return parsed_.comment.empty() ? std::string() : " " + quoted(parsed_.comment); };
     if (block.toolChange) {
+        const std::string place = " (Zeile " + std::to_string(fileLine_) + ")";
         program_.holds.push_back(
             {program_.expanded.size(),
              "Werkzeugwechsel" + place + ": Bitte " +
                  (tool_ ? "das Werkzeug T" + std::to_string(*tool_) : std::string("das n\xC3\xA4" "chste Werkzeug")) +
-                 remark + " einsetzen und dann \xE2\x80\x9E" "Fortsetzen\xE2\x80\x9C w\xC3\xA4hlen."});
+                 remark() + " einsetzen und dann \xE2\x80\x9E" "Fortsetzen\xE2\x80\x9C w\xC3\xA4hlen."});
     }
     if (block.spindle) {
         std::string& line = startLine();
@@ -1081,7 +1081,7 @@ bool Converter::convert(std::size_t index, std::string_view text)
             program_.holds.push_back(
                 {program_.expanded.size(),
                  std::string(code == 0 ? "Programmhalt (M0" : "Wahlweiser Halt (M1") + ", Zeile " +
-                     std::to_string(fileLine_) + ")" + remark + ": Weiter mit \xE2\x80\x9E" "Fortsetzen\xE2\x80\x9C."});
+                     std::to_string(fileLine_) + ")" + remark() + ": Weiter mit \xE2\x80\x9E" "Fortsetzen\xE2\x80\x9C."});
         else
             return false; // M2, M30: the program ends here
     }
