@@ -1,6 +1,7 @@
-// tarvelo-cli buffer FILE.cnc [--ini FILE]: for each line of the expanded list,
+// tarvelo-cli buffer FILE.cnc [--ini FILE] (or a G-code file): for each line of the expanded list,
 // the move buffer the machine would run for it, its lines joined by blanks.
 #include "cli_commands.h"
+#include "cli_gcode.h"
 #include "cli_settings.h"
 
 #include "core/expansion.h"
@@ -31,12 +32,13 @@ constexpr std::size_t kMaxOutputBytes = 256u * 1024u * 1024u;
 struct BufferOptions {
     std::string scriptPath;
     std::string iniPath; // empty: the usual settings file
+    bool gcode = false;
 };
 
 std::optional<BufferOptions> parseOptions(const Args& args)
 {
     BufferOptions options;
-    if (!readArguments(args, options.scriptPath, {{"--ini", &options.iniPath}}))
+    if (!readArguments(args, options.scriptPath, {{"--ini", &options.iniPath}}, {{"--gcode", &options.gcode}}))
         return std::nullopt;
     return options;
 }
@@ -63,7 +65,7 @@ int runBuffer(const Args& args)
 {
     const auto options = parseOptions(args);
     if (!options) {
-        std::cerr << "Aufruf: tarvelo-cli buffer FILE.cnc [--ini FILE]\n";
+        std::cerr << "Aufruf: tarvelo-cli buffer FILE.cnc|FILE.ngc [--gcode] [--ini FILE]\n";
         return 2;
     }
 
@@ -80,7 +82,10 @@ int runBuffer(const Args& args)
     MachineSettings settings;
     try {
         loadAllSettings(iniPath, settings);
-        expanded = buildExpandedList(readScriptFile(options->scriptPath).lines);
+        if (readsAsGcode(options->scriptPath, options->gcode))
+            expanded = loadGcode(kName, options->scriptPath, settings).expanded;
+        else
+            expanded = buildExpandedList(readScriptFile(options->scriptPath).lines);
     } catch (const std::exception& e) {
         return fail(errorText(e));
     }

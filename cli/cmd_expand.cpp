@@ -1,9 +1,12 @@
 // tarvelo-cli expand FILE.cnc: the expanded list of a script, as the preview
 // draws it and the machine runs it.
 #include "cli_commands.h"
+#include "cli_gcode.h"
+#include "cli_settings.h"
 
 #include "core/expansion.h"
 #include "core/file_error.h"
+#include "core/machine_settings.h"
 #include "core/numbers.h"
 #include "core/script_file.h"
 
@@ -16,11 +19,16 @@ namespace {
 
 const char* const kExpandUsage =
     "Aufruf: tarvelo-cli expand FILE.cnc\n"
+    "        tarvelo-cli expand FILE.ngc [--gcode] [--ini FILE]\n"
     "\n"
     "Gibt die aufgelöste Liste des CNC-Scripts aus, eine Zeile je Zeile (UTF-8):\n"
     "Schleifen ausgerollt, Texte in Normschrift-Striche zerlegt.\n"
+    "Eine G-Code-Datei (.ngc, .nc, .gcode, .tap oder mit --gcode) wird mit dem\n"
+    "Weg zwischen zwei Signalen aus der Einstellungsdatei in Fahrzeilen umgesetzt.\n"
     "\n"
-    "  --help   diese Hilfe\n";
+    "  --gcode      die Datei als G-Code (RS274) lesen, wie sie auch hei\xC3\x9Ft\n"
+    "  --ini FILE   die Einstellungsdatei (nur f\xC3\xBCr G-Code)\n"
+    "  --help       diese Hilfe\n";
 
 int usageError(const std::string& message)
 {
@@ -44,14 +52,36 @@ int runExpand(const Args& args)
     }
     if (args.empty())
         return usageError("Bitte eine Script-Datei (.cnc) angeben.");
-    if (args.size() > 1)
-        return usageError("Zu viele Angaben: bitte genau eine Script-Datei angeben.");
-    if (args[0].starts_with("-"))
-        return usageError("Unbekannte Option \"" + args[0] + "\".");
+    std::string file;
+    std::string iniPath;
+    bool gcode = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--gcode") {
+            gcode = true;
+        } else if (args[i] == "--ini") {
+            if (i + 1 >= args.size() || args[i + 1].empty())
+                return usageError("Nach --ini fehlt die Einstellungsdatei.");
+            iniPath = args[++i];
+        } else if (args[i].starts_with("-")) {
+            return usageError("Unbekannte Option \"" + args[i] + "\".");
+        } else if (!file.empty()) {
+            return usageError("Zu viele Angaben: bitte genau eine Script-Datei angeben.");
+        } else {
+            file = args[i];
+        }
+    }
+    if (file.empty())
+        return usageError("Bitte eine Script-Datei (.cnc) angeben.");
 
     std::vector<std::string> list;
     try {
-        list = buildExpandedList(readScriptFile(args[0]).lines);
+        if (readsAsGcode(file, gcode)) {
+            MachineSettings settings;
+            loadAllSettings(settingsFileToRead(iniPath), settings);
+            list = loadGcode("tarvelo-cli expand", file, settings).expanded;
+        } else {
+            list = buildExpandedList(readScriptFile(file).lines);
+        }
     } catch (const FileError& e) {
         return failure(e.what());
     } catch (const ExpansionError& e) {

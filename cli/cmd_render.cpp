@@ -1,6 +1,8 @@
 // tarvelo-cli render: the preview exactly as the main window draws it after
 // start (background, then the pass), written as a PNG.
 #include "cli_commands.h"
+#include "cli_gcode.h"
+#include "cli_settings.h"
 
 #include "core/atomic_file.h"
 #include "core/file_error.h"
@@ -20,6 +22,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -43,6 +46,7 @@ struct RenderOptions {
     int width = 594; // the preview at the main window's design size
     int height = 232;
     int findeElement = -1;
+    bool gcode = false;
 };
 
 // The picture is held three times (picture, background copy, restore), so the
@@ -94,9 +98,10 @@ RenderOptions parseOptions(const Args& args)
         else if (a == "--scroll") scroll = value();
         else if (a == "--tool") tool = value();
         else if (a == "--find") find = value();
+        else if (a == "--gcode") o.gcode = true;
         else if (!a.empty() && a.front() == '-')
             throw UsageError("Unbekannte Option „" + a + "“. Aufruf: tarvelo-cli render FILE.cnc -o OUT.png "
-                             "[--ini FILE] [--zoom N] [--size WxH] [--scroll X,Y] [--tool D] [--find K]");
+                             "[--ini FILE] [--zoom N] [--size WxH] [--scroll X,Y] [--tool D] [--find K] [--gcode]");
         else if (o.scriptPath.empty()) o.scriptPath = a;
         else throw UsageError("Nur eine Skriptdatei angeben (zusätzlich: „" + a + "“).");
     }
@@ -177,16 +182,24 @@ int runRender(const Args& args)
         RenderOptions o = parseOptions(args);
         if (o.iniPath)
             applyZeroPoint(*o.iniPath, o.view);
-        const ScriptText script = readScriptFile(o.scriptPath);
+        PreviewPass pass;
+        std::vector<std::string> script;
+        if (readsAsGcode(o.scriptPath, o.gcode)) {
+            MachineSettings settings;
+            loadAllSettings(settingsFileToRead(o.iniPath.value_or(std::string())), settings);
+            GcodeProgram program = loadGcode("tarvelo-cli render", o.scriptPath, settings);
+            pass.setPreparedList(std::make_shared<const std::vector<std::string>>(std::move(program.expanded)));
+        } else {
+            script = readScriptFile(o.scriptPath).lines;
+        }
 
         QImageCanvas canvas(o.width, o.height);
         machGitter(canvas, o.view);
-        PreviewPass pass;
         Readouts readouts;
         PassFlags flags;
         flags.findeElement = o.findeElement;
         const std::optional<PassError> error =
-            pass.neuZeichnen(canvas, o.view, script.lines, flags, readouts);
+            pass.neuZeichnen(canvas, o.view, script, flags, readouts);
 
         if (error && error->kind == PassError::Kind::Expansion) {
             std::cerr << "tarvelo-cli render: " << error->message << "\nEs wurde kein Bild geschrieben.\n";

@@ -2,6 +2,7 @@
 // the simulated machine in virtual time, through the same job code as the
 // window. Messages go to stderr as "CAPTION: TEXT", questions get --answer.
 #include "cli_commands.h"
+#include "cli_gcode.h"
 #include "cli_settings.h"
 
 #include "core/expansion.h"
@@ -27,13 +28,15 @@ namespace tarvelo::cli {
 namespace {
 
 const char* const kName = "tarvelo-cli run";
-const char* const kRunUsage = "Aufruf: tarvelo-cli run FILE.cnc [--ini FILE] [--trace] [--answer yes|no]\n";
+const char* const kRunUsage =
+    "Aufruf: tarvelo-cli run FILE.cnc|FILE.ngc [--gcode] [--ini FILE] [--trace] [--answer yes|no]\n";
 
 struct RunOptions {
     std::string scriptPath;
     std::string iniPath; // empty: the usual settings file
     bool trace = false;
     bool answerYes = true;
+    bool gcode = false;
 };
 
 std::optional<RunOptions> parseOptions(const Args& args)
@@ -41,7 +44,7 @@ std::optional<RunOptions> parseOptions(const Args& args)
     RunOptions options;
     std::string answer = "yes";
     if (!readArguments(args, options.scriptPath, {{"--ini", &options.iniPath}, {"--answer", &answer}},
-                       {{"--trace", &options.trace}}) ||
+                       {{"--trace", &options.trace}, {"--gcode", &options.gcode}}) ||
         (answer != "yes" && answer != "no"))
         return std::nullopt;
     options.answerYes = answer == "yes";
@@ -91,10 +94,20 @@ private:
 class HeadlessJobView final : public JobView {
 public:
     explicit HeadlessJobView(std::vector<std::string> script) : script_(std::move(script)) {}
+    // A converted G-code file: its list is run as it is, and the job holds
+    // before each of its holds as the pause button holds it.
+    HeadlessJobView(GcodeProgram program, JobState& state)
+        : list_(std::move(program.expanded)), holds_(std::move(program.holds)), state_(&state), built_(true)
+    {
+    }
     void setControlsEnabled(bool) override {}
     void setAbortEnabled(bool) override {}
     void setJobDisplaysVisible(bool) override {}
-    void expandLoops() override { list_ = tarvelo::expandLoops(script_); }
+    void expandLoops() override
+    {
+        if (!state_)
+            list_ = tarvelo::expandLoops(script_);
+    }
     void redraw() override
     {
         // The list changes only when the script does, which it cannot here.
@@ -105,10 +118,28 @@ public:
     }
     void drawZeroPoint() override {}
     const std::vector<std::string>& expandedList() const override { return list_; }
+    // Without script lines every expanded line counts as one: after linesDone
+    // lines the next to run is the one of that index.
+    void showProgress(const JobProgress& progress) override
+    {
+        bool hold = false;
+        while (nextHold_ < holds_.size() && holds_[nextHold_].expandedIndex <= progress.linesDone) {
+            if (holds_[nextHold_].expandedIndex == progress.linesDone) {
+                std::cerr << kJobCaption << ": " << holds_[nextHold_].message << '\n';
+                hold = true;
+            }
+            ++nextHold_;
+        }
+        if (hold)
+            state_->PauseAngefordert = true;
+    }
 
 private:
     std::vector<std::string> script_;
     std::vector<std::string> list_;
+    std::vector<GcodeHold> holds_;
+    std::size_t nextHold_ = 0;
+    JobState* state_ = nullptr;
     bool built_ = false;
 };
 
@@ -130,6 +161,7 @@ int runRun(const Args& args)
     MachineSettings settings;
     SimulatorParameters simulation;
     std::vector<std::string> script;
+    std::optional<GcodeProgram> program;
     try {
         const std::string iniPath = settingsFileToRead(options->iniPath);
         loadAllSettings(iniPath, settings);
@@ -137,7 +169,10 @@ int runRun(const Args& args)
         simulation = loadSimulatorParameters(IniFile(iniPath), &problems);
         for (const auto& problem : problems)
             std::cerr << kName << ": " << problem << '\n';
-        script = readScriptFile(options->scriptPath).lines;
+        if (readsAsGcode(options->scriptPath, options->gcode))
+            program = loadGcode(kName, options->scriptPath, settings);
+        else
+            script = readScriptFile(options->scriptPath).lines;
     } catch (const std::exception& e) {
         return fail(errorText(e));
     }
@@ -145,12 +180,17 @@ int runRun(const Args& args)
     VirtualClock clock;
     SimulatedMachine simulator(settings, clock, simulation);
     TracingPort port(simulator, clock, options->trace);
-    FunctionEventPump events;
+    JobState state;
+    // A job held at a stop of a G-code file goes on at once, as if
+    // "Fortsetzen" had been pressed: outputs off, then on again and spin-up.
+    FunctionEventPump events([&state] {
+        if (state.Angehalten)
+            state.PauseAngefordert = false;
+    });
     StderrPrompter prompter(options->answerYes);
     TextDisplaySink display;
     MachineContext machine{port, clock, events, settings, prompter, display};
-    JobState state;
-    HeadlessJobView view(std::move(script));
+    HeadlessJobView view = program ? HeadlessJobView(std::move(*program), state) : HeadlessJobView(std::move(script));
     std::vector<std::string> buffer;
 
     double startTable[3];

@@ -25,6 +25,14 @@ const char* const kUsage =
     "                                   in virtueller Zeit; gibt Maschinenzeit,\n"
     "                                   Impulse und Tischposition aus\n"
     "\n"
+    "G-Code-Dateien (RS274 aus einem CAM-Programm) nehmen expand, buffer, render und\n"
+    "run an jeder Stelle von FILE.cnc: erkannt an .ngc, .nc, .gcode oder .tap, sonst\n"
+    "mit --gcode. Sie werden mit dem Weg zwischen zwei Signalen aus der\n"
+    "Einstellungsdatei (--ini) in Fahrzeilen umgesetzt; Hinweise dazu (Vorschub F und\n"
+    "Drehzahl S werden nicht beachtet, M8 schaltet die Kühlung wie M7) stehen auf\n"
+    "stderr. run hält bei M0, M1 und M6 wie mit \"Pause\", schreibt die Meldung als\n"
+    "\"Hinweis!: TEXT\" auf stderr und fährt wie nach \"Fortsetzen\" weiter.\n"
+    "\n"
     "  --help      diese Hilfe\n"
     "  --version   die Version\n";
 

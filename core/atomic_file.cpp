@@ -204,7 +204,9 @@ std::string quotedFileName(const std::string& path)
     return "\xE2\x80\x9E" + path + "\xE2\x80\x9C";
 }
 
-std::string readWholeFile(const std::string& path)
+std::string readWholeFile(const std::string& path) { return readWholeFile(path, kMaxReadBytes); }
+
+std::string readWholeFile(const std::string& path, std::size_t maxBytes)
 {
     // O_NONBLOCK so that naming a pipe does not hang the program in open();
     // only plain files are read at all.
@@ -221,16 +223,17 @@ std::string readWholeFile(const std::string& path)
                                   " konnte nicht gelesen werden: sie ist keine gew\xC3\xB6hnliche Datei "
                                   "(ein Ger\xC3\xA4t oder eine Pipe). Bitte eine Programm- oder "
                                   "Einstellungsdatei w\xC3\xA4hlen.");
-    const auto tooLarge = [&path] {
+    const auto tooLarge = [&path, maxBytes] {
         return FileError(path, "Die Datei " + quotedFileName(path) + " ist mit mehr als " +
-                                   std::to_string(kMaxReadBytes / (1024 * 1024)) +
+                                   std::to_string(maxBytes / (1024 * 1024)) +
                                    " MiB zu gro\xC3\x9F f\xC3\xBCr ein Programm oder eine "
                                    "Einstellungsdatei. Bitte die richtige Datei w\xC3\xA4hlen.");
     };
-    if (static_cast<unsigned long long>(info.st_size) > kMaxReadBytes)
+    if (static_cast<unsigned long long>(info.st_size) > maxBytes)
         throw tooLarge();
 
     std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
@@ -242,7 +245,7 @@ std::string readWholeFile(const std::string& path)
         if (got == 0)
             return bytes;
         bytes.append(buffer, static_cast<std::size_t>(got));
-        if (bytes.size() > kMaxReadBytes) // the file grew while it was read
+        if (bytes.size() > maxBytes) // the file grew while it was read
             throw tooLarge();
     }
 }

@@ -13,6 +13,9 @@ namespace tarvelo {
 // (a script of 1000 lines and a settings file are far smaller).
 inline constexpr std::size_t kMaxReadBytes = 16u * 1024u * 1024u;
 std::string readWholeFile(const std::string& path);
+// The same with a bound of its own, for files that are meant to be large
+// (G-code from a CAM program runs to millions of lines).
+std::string readWholeFile(const std::string& path, std::size_t maxBytes);
 void writeFileAtomically(const std::string& path, std::string_view bytes);
 
 // The German reason for an errno value, for messages about files

@@ -42,7 +42,9 @@ private:
 };
 
 // M0, M1 or M6 Tn: the job holds before expanded line expandedIndex (0-based)
-// as the pause button holds it, shows message, and "Fortsetzen" goes on.
+// as the pause button holds it, shows message, and "Fortsetzen" goes on. A tool
+// change holds before the first line of its file line, a stop (M0, M1) after
+// the last; a stop on the last moving line holds at expanded.size().
 struct GcodeHold {
     std::size_t expandedIndex = 0;
     std::string message;

@@ -280,6 +280,11 @@ void prepareArc(std::string_view line, bool clockwise, const MachineSettings& se
 
 } // namespace
 
+long double travelPerPulse(const MachineSettings& settings, Setting axis)
+{
+    return travel(settings, axis);
+}
+
 void prepareLine(std::string_view line, const MachineSettings& settings,
                  std::vector<std::string>& buffer)
 {

@@ -36,6 +36,14 @@ inline constexpr long long kMaxStaircaseLines = 2'000'000;
 // pulses; both only come from a hand-edited settings file and are refused.
 inline constexpr long double kMaxTravelPerPulse = 100.0L;
 
+enum class Setting;
+
+// The travel per sensor pulse of one axis (Setting::XTakt, YTakt or ZTakt) as
+// prepareLine reads it, with the same checks: throws ConversionError for a text
+// that is no number and JobPreparationError for 0, a negative travel or one
+// over kMaxTravelPerPulse.
+long double travelPerPulse(const MachineSettings& settings, Setting axis);
+
 // Fills buffer (after clearing it) with the moves of one line. Lines added before
 // a failing conversion stay in the buffer; the error is thrown to the caller.
 // Throws ConversionError (a field or travel setting that is no number) or

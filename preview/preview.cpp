@@ -298,9 +298,26 @@ bool drawArcSteps(Canvas& canvas, long long rp, long long aw, long long ew, bool
     return true;
 }
 
+void PreviewPass::setPreparedList(std::shared_ptr<const std::vector<std::string>> expanded)
+{
+    prepared_ = std::move(expanded);
+    valid_ = false;
+    script_.clear();
+    expanded_.clear();
+    expanded_.shrink_to_fit();
+    ownerCount_.clear();
+    if (prepared_)
+        ownerCount_ = expandedLineOwners(*prepared_);
+    ownerCount_.shrink_to_fit();
+}
+
+void PreviewPass::clearPreparedList() { setPreparedList(nullptr); }
+
 bool PreviewPass::ensureExpanded(const std::vector<std::string>& script,
                                  std::optional<PassError>& error)
 {
+    if (prepared_)
+        return true;
     if (valid_ && script == script_)
         return true;
     valid_ = false;
@@ -341,8 +358,9 @@ void PreviewPass::drawLines(Canvas& canvas, const ViewState& view, int findeElem
     canvas.setPenWidth(pen.width);
     canvas.moveTo(toCanvas(readouts.xPos), toCanvas(readouts.yPos));
     double infeed = 0.0;
+    const std::vector<std::string>& lines = expandedList();
     for (std::size_t i = first; i < last; ++i) {
-        const std::string& line = expanded_[i];
+        const std::string& line = lines[i];
         const bool skipped = i < skippedEnd;
         const bool sought = ownerCount_[i] == findeElement + 1;
         const bool soughtOwn = sought && !line.empty() && line.front() == 'N';
@@ -382,7 +400,7 @@ std::optional<PassError> PreviewPass::neuZeichnen(Canvas& canvas, const ViewStat
         return workpieceError(e);
     }
 
-    const std::size_t size = expanded_.size();
+    const std::size_t size = expandedList().size();
     // A job run from a line: the lines before startZeile are the skipped part.
     const bool job = flags.einfaerben || flags.fraesVorgang;
     const std::size_t skippedEnd =

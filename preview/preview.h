@@ -7,6 +7,7 @@
 // the view at the moment of drawing, exactly as the window's controls stand.
 #include "preview/canvas.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -109,7 +110,16 @@ public:
                                          const PassFlags& flags, Readouts& readouts);
 
     // The expanded list of the last pass (pufferBox); empty after an expansion error.
-    const std::vector<std::string>& expandedList() const { return expanded_; }
+    // With a prepared list, that list.
+    const std::vector<std::string>& expandedList() const { return prepared_ ? *prepared_ : expanded_; }
+
+    // A list expanded elsewhere (a G-code file converted once when it was
+    // opened): every following pass draws it and ignores its script argument,
+    // until clearPreparedList(). The list is shared, not copied, so the window,
+    // its job and the preview hold it once. A null pointer clears it.
+    void setPreparedList(std::shared_ptr<const std::vector<std::string>> expanded);
+    void clearPreparedList();
+    bool hasPreparedList() const { return prepared_ != nullptr; }
 
 private:
     bool ensureExpanded(const std::vector<std::string>& script, std::optional<PassError>& error);
@@ -120,6 +130,7 @@ private:
                    std::size_t last, std::optional<PassError>& error) const;
 
     bool valid_ = false;
+    std::shared_ptr<const std::vector<std::string>> prepared_;
     std::vector<std::string> script_;
     std::vector<std::string> expanded_;
     // For every line of the expanded list: how many lines beginning with "N"

@@ -45,6 +45,10 @@ seed() {
           fi
         done <"$file"
       done ;;
+    fuzz_gcode_program)
+      cp "$root"/tests/cli/data/*.ngc "$root"/tests/cli/data/*.nc "$dir"/
+      printf 'T 0,25;0,25;0,25\nG21 G90 F100\nG0 Z1\nG1 X3 Y4 Z-1\nG2 X6 Y0 R-3\nG3 I1 J1 Z2\nM0\nT1 M6\nM30\n' \
+        >"$dir/with_travel.ngc" ;;
     fuzz_preview)
       for file in $(scripts); do
         { printf '\005'; cat "$file"; } >"$dir/$(basename "$file")"

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,29 @@ TEST_F(PassTest, StraightMoveFromZeroPoint)
     EXPECT_EQ(canvas.penX(), 75);
     EXPECT_EQ(canvas.penY(), 0);
     EXPECT_EQ(r.zPosmm, "0");
+}
+
+TEST_F(PassTest, PreparedListIsDrawnInPlaceOfTheScriptUntilCleared)
+{
+    auto prepared = std::make_shared<const std::vector<std::string>>(
+        std::vector<std::string>{"N000 G01  X10  Y0  Z0", "Q000 G01  X0  Y0  Z-1", "N000 REM"});
+    pass.setPreparedList(prepared);
+    PassFlags flags;
+    flags.findeElement = 0; // the first file line, with its "Q" line
+    ASSERT_FALSE(draw({"N000 G91", "N001 G01  X0  Y5  Z0"}, flags));
+    EXPECT_EQ(&pass.expandedList(), prepared.get()); // shared, not copied
+    const auto lines = canvas.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(std::vector<int>({lines[0].x1, lines[0].y1, lines[0].x2, lines[0].y2}),
+              std::vector<int>({25, 25, 75, 25}));
+    EXPECT_EQ(lines[0].pen, colors::kLime);
+    EXPECT_EQ(r.zPosmm, "-1");
+
+    pass.clearPreparedList();
+    canvas.calls.clear();
+    ASSERT_FALSE(draw({"N000 G91", "N001 G01  X0  Y5  Z0"}));
+    EXPECT_EQ(pass.expandedList().size(), 2u);
+    EXPECT_EQ(canvas.lines().back().y2, 0);
 }
 
 TEST_F(PassTest, InfeedOnlyCountsInTheDepthReadout)
