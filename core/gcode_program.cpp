@@ -822,7 +822,7 @@ bool Converter::convert(std::size_t index, std::string_view text)
                        " steht zweimal in der Zeile. Bitte die Zeile in der Datei pr\xC3\xBC" "fen.");
         slot = &word;
     };
-    std::array<const Word*, 10> groups{}; // modal groups of G words
+    std::array<const Word*, 11> groups{}; // modal groups of G words
     const auto inGroup = [&](std::size_t group, const Word& word) {
         if (groups[group])
             refuse(fileLine_, word.text,
@@ -877,6 +877,7 @@ bool Converter::convert(std::size_t index, std::string_view text)
             case 210: inGroup(3, word); block.inches = false; break;
             case 900: inGroup(4, word); block.incremental = false; break;
             case 910: inGroup(4, word); block.incremental = true; break;
+            case 911: inGroup(10, word); break; // I and J from the start point, as every arc is read
             case 940: inGroup(5, word); break;
             case 400: inGroup(6, word); break;
             case 490: inGroup(7, word); break;

@@ -89,7 +89,7 @@ TEST(GcodeProgram, ConvertsAJobIntoExpandedLinesPerFileLine)
 {
     const GcodeProgram program = convert("%\n"
                                          "(Tasche, Werkzeug 3 mm)\n"
-                                         "N10 G21 G90 G17 G94 G40 G49 G54 G64 G80\n"
+                                         "N10 G21 G90 G17 G94 G40 G49 G54 G64 G80 G91.1\n"
                                          "G0 Z5 ; sichere Hoehe\n"
                                          "G0 X10 Y2.5\n"
                                          "\n"
