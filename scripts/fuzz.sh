@@ -16,7 +16,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
 cmake --build "$build"
 
 all=(fuzz_script_line fuzz_numbers fuzz_script_file fuzz_ini_file fuzz_expansion
-     fuzz_job_preparation fuzz_preview)
+     fuzz_job_preparation fuzz_preview fuzz_machine_loops)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 
@@ -45,6 +45,12 @@ seed() {
           fi
         done <"$file"
       done ;;
+    fuzz_machine_loops)
+      # A move of 5 pulses and the job, on a sensor that pulses every fourth read.
+      local pulses
+      pulses=$(printf 'xx<x%.0s' $(seq 1 60))
+      printf '\001\005\001%s' "$pulses" >"$dir/move"
+      printf '\200\000\004%s' "$pulses" >"$dir/job" ;;
     fuzz_preview)
       for file in $(scripts); do
         { printf '\005'; cat "$file"; } >"$dir/$(basename "$file")"
