@@ -2,8 +2,10 @@
 // the machine port and the main window.
 #include "core/machine_settings.h"
 #include "machine/clock.h"
+#include "machine/emergency_stop.h"
 #include "ui/GuardedApplication.h"
 #include "ui/InstanceGuard.h"
+#include "ui/JobControls.h"
 #include "ui/MainInstance.h"
 #include "ui/CommandButtons.h"
 #include "ui/FileDialogs.h"
@@ -20,6 +22,7 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSocketNotifier>
 #include <QTranslator>
 
 #include <iostream>
@@ -139,6 +142,24 @@ std::string startWarning(const std::string& portWarning, const std::vector<std::
     return text;
 }
 
+// A request to end (SIGTERM, Ctrl+C in the terminal, the session ending):
+// the other windows close, each switching off what it drives, a running job
+// ends by the abort path, and then the program ends as usual, closing the
+// port with every output off. The script is not saved: nobody is there to ask.
+void endOnTerminationRequest(QSocketNotifier& notifier, TForm1& window)
+{
+    QObject::connect(&notifier, &QSocketNotifier::activated, &window, [&window] {
+        emergency::drainTerminationNotify();
+        for (QWidget* other : QApplication::topLevelWidgets())
+            if (other != &window && other->isVisible())
+                other->close();
+        if (window.job().running())
+            window.job().stopForClose([] { QCoreApplication::exit(0); });
+        else
+            QCoreApplication::exit(0);
+    });
+}
+
 int run(QApplication& app, const Options& options)
 {
     // A running Tarvelo takes the script; this start then ends without a window.
@@ -187,6 +208,15 @@ int run(QApplication& app, const Options& options)
 
     if (startNote)
         showStartNote(window, *startNote, iniPath);
+
+    std::optional<QSocketNotifier> terminationNotifier;
+    if (emergency::terminationNotifyFd() >= 0) {
+        terminationNotifier.emplace(emergency::terminationNotifyFd(), QSocketNotifier::Read);
+        // A request that came while the window was being made waits in the
+        // pipe and is seen as soon as the event loop runs.
+        endOnTerminationRequest(*terminationNotifier, window);
+    }
+
     window.show();
     receiver = &window;
     for (const QString& text : early)
@@ -222,5 +252,12 @@ int main(int argc, char* argv[])
     // shown before the main window exists.
     tarvelo::ensureUiResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/programm.svg")));
-    return tarvelo::run(app, commandLine.options);
+    // A crash writes the stop to the open port; a request to end takes the
+    // abort path (endOnTerminationRequest).
+    tarvelo::emergency::installCrashStop();
+    tarvelo::emergency::installTerminationRequest();
+    const int status = tarvelo::run(app, commandLine.options);
+    // Every port is closed now: a signal that asked to end ends the process as it would have.
+    tarvelo::emergency::reraiseTermination();
+    return status;
 }

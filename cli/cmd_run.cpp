@@ -12,6 +12,7 @@
 #include "core/script_file.h"
 #include "machine/clock.h"
 #include "machine/display_sink.h"
+#include "machine/emergency_stop.h"
 #include "machine/event_pump.h"
 #include "machine/job.h"
 #include "machine/machine_context.h"
@@ -181,12 +182,19 @@ int runRun(const Args& args)
     SimulatedMachine simulator(settings, clock, simulation);
     TracingPort port(simulator, clock, options->trace);
     JobState state;
+    // Ctrl+C, SIGTERM, SIGHUP and SIGQUIT take the abort button's path where
+    // the window would handle its events; the summary is printed all the same.
+    emergency::installCrashStop();
+    emergency::installTerminationRequest();
     // A job held at a stop of a G-code file goes on at once, as if
     // "Fortsetzen" had been pressed: outputs off, then on again and spin-up.
     FunctionEventPump events([&state] {
+        if (emergency::terminationSignal() != 0)
+            state.FraesAbbruch = true;
         if (state.Angehalten)
             state.PauseAngefordert = false;
     });
+    events.setActsInVirtualTime(false);
     StderrPrompter prompter(options->answerYes);
     TextDisplaySink display;
     MachineContext machine{port, clock, events, settings, prompter, display};
@@ -197,7 +205,8 @@ int runRun(const Args& args)
     for (Axis axis : kAllAxes)
         startTable[axisIndex(axis)] = simulator.tablePosition(axis);
 
-    const JobEnd end = FraesBtnClick(machine, state, view, buffer);
+    JobOptions jobOptions;
+    const JobEnd end = FraesBtnClick(machine, state, view, buffer, jobOptions);
     simulator.update();
 
     std::cout << "Maschinenzeit: " << clock.nowUs() / 1000 << " ms\n";
@@ -211,6 +220,14 @@ int runRun(const Args& args)
     std::cout.flush();
     if (!std::cout)
         return fail("Die Ausgabe konnte nicht geschrieben werden.");
+    emergency::reraiseTermination();
+    const MoveTally& moves = jobOptions.moves;
+    if (moves.skipped > 0 || moves.timedOut > 0) {
+        std::cerr << kName << ": " << moves.skipped << " Fahrten übersprungen, " << moves.timedOut
+                  << " wegen Zeitüberschreitung abgebrochen; der Tisch steht nicht dort, wo das Script ihn "
+                     "hinstellt.\n";
+        return 1;
+    }
     return end == JobEnd::Completed ? 0 : 1;
 }
 

@@ -81,7 +81,8 @@ std::optional<AxisMove> bufferLineMove(std::string_view line)
     }
 }
 
-MoveEnd runAxisMove(MachineContext& machine, JobState& state, AxisMove move, std::int64_t* motorStartUs)
+MoveEnd runAxisMove(MachineContext& machine, JobState& state, AxisMove move, std::int64_t* motorStartUs,
+                    PulseObserver* observer)
 {
     const AxisMoveRow& row = axisMoveRow(move);
     if (state.SollWert == 0)
@@ -90,7 +91,7 @@ MoveEnd runAxisMove(MachineContext& machine, JobState& state, AxisMove move, std
     const MachineSettings& settings = machine.settings;
     const int special = specialValue(settings, state);
     const int direction = settingValue(settings, row.direction);
-    const int backlash = backlashValue(settings, row.backlash);
+    const int backlash = settingValue(settings, row.backlash);
     const int sensor = settingValue(settings, row.sensor);
     const int address = dataAddress(settings);
     const int sensorNull = settingValue(settings, Setting::SensorNull);
@@ -111,8 +112,9 @@ MoveEnd runAxisMove(MachineContext& machine, JobState& state, AxisMove move, std
         return MoveEnd::Skipped;
     }
 
+    const std::int64_t startUs = machine.clock.nowUs();
     if (motorStartUs)
-        *motorStartUs = machine.clock.nowUs();
+        *motorStartUs = startUs;
     MotorGuard motor(port, address, outputByte(direction, special), special);
     long long pulses = 0; // j
     int idle = 0;         // i: cycles without a pulse
@@ -134,6 +136,8 @@ MoveEnd runAxisMove(MachineContext& machine, JobState& state, AxisMove move, std
         if (readStatus(port, address) == sensor) {
             ++pulses;
             machine.display.show(row.count, row.prefix + std::to_string(pulses));
+            if (observer)
+                observer->pulseCounted(pulses, machine.clock.nowUs() - startUs);
             machine.events.processEvents();
             do {
                 idle = 0;

@@ -68,10 +68,20 @@ enum class MoveEnd {
     UserAbort,     // FraesAbbruch was set: "Benutzerabbruch!", Aktiv cleared
 };
 
+// Told of every pulse a running move counts, just before the loop lets the
+// window handle its events.
+class PulseObserver {
+public:
+    virtual ~PulseObserver() = default;
+    // pulses counted so far (backlash included), us since the motor started.
+    virtual void pulseCounted(long long pulses, std::int64_t us) = 0;
+};
+
 // motorStartUs, when given, receives the clock's time at which the motor was
 // switched on (after the backlash wait and any re-centring), so a caller can
 // time the pulses alone; it is left alone when the motor never started.
-MoveEnd runAxisMove(MachineContext& machine, JobState& state, AxisMove move, std::int64_t* motorStartUs = nullptr);
+MoveEnd runAxisMove(MachineContext& machine, JobState& state, AxisMove move, std::int64_t* motorStartUs = nullptr,
+                    PulseObserver* observer = nullptr);
 
 // The wait before a move that changes its axis's direction, before the backlash
 // pulses are added to its count.

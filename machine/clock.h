@@ -15,6 +15,8 @@ public:
     // Sleeps until nowUs() has reached deadlineUs; returns at once when it has
     // already passed. Loops that must keep a period sleep to deadlines, so a
     // late wake-up shortens the next sleep instead of adding up.
+    // True for a clock whose sleeps pass no real time (tests, dry runs).
+    virtual bool isVirtual() const { return false; }
     virtual void sleepUntilUs(std::int64_t deadlineUs)
     {
         const std::int64_t left = deadlineUs - nowUs();
@@ -68,13 +70,19 @@ private:
     std::int64_t startUs_;
 };
 
+// Time in a dry run stops at kEndUs (some 146,000 years) instead of
+// overflowing, whatever pause a script asks for; deadlines computed from it
+// keep room to spare.
 class VirtualClock final : public Clock {
 public:
-    void sleepMs(int ms) override { if (ms > 0) us_ += std::int64_t(ms) * 1000; }
+    static constexpr std::int64_t kEndUs = std::int64_t(1) << 62;
+
+    void sleepMs(int ms) override { if (ms > 0) advanceUs(std::int64_t(ms) * 1000); }
     std::int64_t nowMs() const override { return us_ / 1000; }
     std::int64_t nowUs() const override { return us_; }
-    void sleepUntilUs(std::int64_t deadlineUs) override { if (deadlineUs > us_) us_ = deadlineUs; }
-    void advanceUs(std::int64_t us) { us_ += us; }
+    bool isVirtual() const override { return true; }
+    void sleepUntilUs(std::int64_t deadlineUs) override { if (deadlineUs > us_) us_ = deadlineUs < kEndUs ? deadlineUs : kEndUs; }
+    void advanceUs(std::int64_t us) { us_ = us < kEndUs - us_ ? us_ + us : kEndUs; }
 
 private:
     std::int64_t us_ = 0;

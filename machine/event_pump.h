@@ -14,6 +14,11 @@ public:
     // Handles the pending events once and returns. May run any handler of the
     // windows, so a loop re-reads every flag it polls after this call.
     virtual void processEvents() = 0;
+    // Whether what the pump does depends on the virtual time a loop has
+    // reached, like a test that presses abort 20 ms into a pause. A pump that
+    // only passes on what comes from outside (a signal to a dry run) says no,
+    // and a pause in virtual time then passes in one step.
+    virtual bool actsInVirtualTime() const { return true; }
 };
 
 // An event pump made of a function (a lambda in a test, Qt's processEvents in
@@ -28,9 +33,12 @@ public:
         if (process_)
             process_();
     }
+    bool actsInVirtualTime() const override { return actsInVirtualTime_; }
+    void setActsInVirtualTime(bool acts) { actsInVirtualTime_ = acts; }
 
 private:
     std::function<void()> process_;
+    bool actsInVirtualTime_ = true;
 };
 
 } // namespace tarvelo

@@ -32,12 +32,17 @@ namespace {
 // abort buttons answer at once, slow enough to cost nothing.
 constexpr int kHoldPollMs = 10;
 
-// What the job lends the execution of its move buffers beyond the plain run
-// of FraesenClick: the hold and the measurements of the estimate.
+// What the job lends the execution of its move buffers beyond FraesenClick:
+// the hold, the measurements of the estimate and the count of moves that did
+// not run as the script says.
+class ScriptLineProgress;
 struct BufferRun {
     JobView& view;
     long long spinUpMs;
     JobEstimate& estimate;
+    MoveTally& tally;
+    const ScriptLineProgress& progress;
+    const std::size_t& line; // 1-based, the line of the expanded list that runs
 };
 
 bool startsWith(const std::string& text, const char* prefix)
@@ -100,12 +105,26 @@ int pulseCount(const std::string& line, std::size_t from)
 bool runPause(MachineContext& machine, JobState& state, const std::string& text, int address)
 {
     machine.display.show(Display::PauseSoll, text);
-    const long long repetitions = pauseRepetitions(parseInteger(text));
+    long long repetitions = pauseRepetitions(parseInteger(text));
     // Every repetition stands for 2 ms and waits until 2 ms times its number
     // have passed since the start, so the pause lasts what the script says:
     // time the window spent on its events counts towards the pause and is
     // made up by the following repetitions, which then wait no longer.
     const std::int64_t startUs = machine.clock.nowUs();
+    if (repetitions > 0 && machine.clock.isVirtual() && !machine.events.actsInVirtualTime()) {
+        // Nothing can happen in between that depends on the time: the whole
+        // pause in one step, however long the script asks it to be.
+        const long long stepsLeft = (std::numeric_limits<std::int64_t>::max() - startUs) / 2000;
+        machine.clock.sleepUntilUs(repetitions > stepsLeft ? std::numeric_limits<std::int64_t>::max()
+                                                           : startUs + repetitions * 2000);
+        machine.display.show(Display::PauseIst, std::to_string((machine.clock.nowUs() - startUs) / 1000));
+        machine.events.processEvents();
+        if (state.FraesAbbruch) {
+            machine.port.write(address, 0);
+            return false;
+        }
+        repetitions = 0;
+    }
     for (long long r = 1; r <= repetitions; ++r) {
         machine.clock.sleepUntilUs(startUs + r * 2000);
         machine.display.show(Display::PauseIst, std::to_string((machine.clock.nowUs() - startUs) / 1000));
@@ -151,15 +170,50 @@ bool hold(MachineContext& machine, JobState& state, const BufferRun& run, int ad
     return switchOnAndSpinUp(machine, state, run.spinUpMs, address);
 }
 
+// The time left while a move runs: from its fifth pulse on, and then every
+// quarter of a second, the estimate learns the move's own pace (a first job
+// knows no other) and the window shows what is left.
+class LiveTimeLeft final : public PulseObserver {
+public:
+    LiveTimeLeft(const BufferRun& run, AxisMove move) : run_(run), move_(move) {}
+    void pulseCounted(long long pulses, std::int64_t us) override
+    {
+        run_.estimate.running(move_, pulses, us);
+        if (pulses < JobEstimate::kFewPulses || (shown_ && us - shownUs_ < kEveryUs))
+            return;
+        shown_ = true;
+        shownUs_ = us;
+        const std::size_t line = run_.line - 1;
+        run_.view.showProgress({run_.progress.done(line), run_.progress.total(), run_.estimate.remainingMsDuring(line)});
+    }
+
+private:
+    static constexpr std::int64_t kEveryUs = 250000;
+    const BufferRun& run_;
+    AxisMove move_;
+    bool shown_ = false;
+    std::int64_t shownUs_ = 0;
+};
+
 // Runs one move; a completed move tells the estimate how long its pulses took
 // from the motor's start (without the wait before a change of direction and
-// without a re-centring, whose questions may wait on the user for minutes).
+// without a re-centring, whose questions may wait on the user for minutes), a
+// skipped or timed-out one is counted for the job's end.
 void runMove(MachineContext& machine, JobState& state, AxisMove move, const BufferRun* run)
 {
     std::int64_t motorStartUs = 0;
-    const MoveEnd end = runAxisMove(machine, state, move, &motorStartUs);
-    if (run && end == MoveEnd::Completed)
+    std::optional<LiveTimeLeft> live;
+    if (run)
+        live.emplace(*run, move);
+    const MoveEnd end = runAxisMove(machine, state, move, &motorStartUs, live ? &*live : nullptr);
+    if (!run)
+        return;
+    if (end == MoveEnd::Completed)
         run->estimate.measured(move, state.SollWert, machine.clock.nowUs() - motorStartUs);
+    else if (end == MoveEnd::Skipped)
+        ++run->tally.skipped;
+    else if (end == MoveEnd::SignalTimeout || end == MoveEnd::PauseTimeout)
+        ++run->tally.timedOut;
 }
 
 void abortPath(MachineContext& machine, JobState& state, JobView& view)
@@ -264,6 +318,7 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
         return JobEnd::Cancelled;
 
     std::string line; // the line being run, for the message of an error
+    options.moves = MoveTally{};
     JobEstimate estimate;
     // Every way out hands the measured pulse times back for the next job.
     struct KeepPulseTimes {
@@ -323,7 +378,6 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
         const std::size_t lines = view.expandedList().size();
         estimate = JobEstimate(view.expandedList(), start - 1, machine.settings, state, options.pulseTimes);
         keep.started = true;
-        const BufferRun run{view, options.spinUpMs, estimate};
         // A view without its script (or with one that no longer matches the
         // list) counts every expanded line as a script line.
         if (starts.size() < 2 || starts.back() != lines) {
@@ -332,6 +386,8 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
                 starts[i] = i;
         }
         const ScriptLineProgress progress(std::move(starts), start - 1);
+        std::size_t z = start;
+        const BufferRun run{view, options.spinUpMs, estimate, options.moves, progress, z};
         view.showProgress({0, progress.total(), estimate.remainingMs(start - 1)});
 
         if (state.SpindelEin || state.KuehlungEin) {
@@ -343,7 +399,7 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
             }
         }
 
-        for (std::size_t z = start; z <= lines; ++z) {
+        for (; z <= lines; ++z) {
             // Editing during the job may have shortened the list: the job ends there.
             if (z > view.expandedList().size())
                 break;

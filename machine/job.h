@@ -78,6 +78,14 @@ public:
     virtual void setHeld(bool held) { (void)held; }
 };
 
+// Moves of a job that did not do what the script asked: skipped after a
+// declined or failed re-centring, or stopped by a time-out. Either leaves the
+// table away from where the script puts it.
+struct MoveTally {
+    int skipped = 0;
+    int timedOut = 0;
+};
+
 // How the start button runs the job; the defaults run the whole list.
 struct JobOptions {
     // Run from this 0-based script line: after the question runFromLineQuestion
@@ -92,6 +100,8 @@ struct JobOptions {
     // The estimate's milliseconds per pulse: the last job's on the way in, this
     // job's (where measured) on the way out.
     PulseTimes pulseTimes;
+    // On the way out: the moves this job skipped or stopped on a time-out.
+    MoveTally moves;
 };
 
 enum class JobEnd {

@@ -40,6 +40,14 @@ long long integerOrZero(const std::string& text)
     }
 }
 
+// Beyond what a long long holds only with hand-edited seeds on absurd lists.
+long long clampedMs(double ms)
+{
+    if (!(ms < 9.0e18))
+        return std::numeric_limits<long long>::max();
+    return static_cast<long long>(ms + 0.5);
+}
+
 } // namespace
 
 JobEstimate::JobEstimate(const std::vector<std::string>& expanded, std::size_t first,
@@ -101,6 +109,27 @@ void JobEstimate::measured(AxisMove move, long long pulses, std::int64_t us)
         return;
     measuredPulses_[moveIndex(move)] += pulses;
     measuredUs_[moveIndex(move)] += us;
+    lineDonePulses_[moveIndex(move)] += pulses;
+    running_ = Running{};
+}
+
+void JobEstimate::running(AxisMove move, long long pulses, std::int64_t us)
+{
+    // The pace is taken from the first pulse on: the motor starts anywhere
+    // between two marks, so the time to the first one says nothing.
+    if (running_.move != moveIndex(move) || pulses <= 1)
+        running_ = Running{moveIndex(move), 0, 0, us};
+    running_.pulses = std::max(pulses, 0LL);
+    running_.us = us;
+}
+
+bool JobEstimate::runningPace(long long& intervals, std::int64_t& us) const
+{
+    if (running_.move >= kMoveCount || running_.pulses < kFewPulses || running_.us <= running_.firstUs)
+        return false;
+    intervals = running_.pulses - 1;
+    us = running_.us - running_.firstUs;
+    return true;
 }
 
 double JobEstimate::msPerPulse(std::size_t move) const
@@ -109,16 +138,42 @@ double JobEstimate::msPerPulse(std::size_t move) const
         return static_cast<double>(measuredUs_[move]) / 1000.0 / static_cast<double>(measuredPulses_[move]);
     if (seeds_.msPerPulse[move] > 0.0)
         return seeds_.msPerPulse[move];
+    long long runningIntervals = 0;
+    std::int64_t runningUs = 0;
+    const bool runningKnown = runningPace(runningIntervals, runningUs);
+    if (runningKnown && running_.move == move)
+        return static_cast<double>(runningUs) / 1000.0 / static_cast<double>(runningIntervals);
     long long pulses = 0;
     std::int64_t us = 0;
     for (std::size_t m = 0; m < kMoveCount; ++m) {
         pulses += measuredPulses_[m];
         us += measuredUs_[m];
     }
+    if (runningKnown) {
+        pulses += runningIntervals;
+        us += runningUs;
+    }
     return pulses > 0 ? static_cast<double>(us) / 1000.0 / static_cast<double>(pulses) : kDefaultMsPerPulse;
 }
 
 long long JobEstimate::remainingMs(std::size_t next)
+{
+    lineDonePulses_ = {};
+    running_ = Running{};
+    return clampedMs(restMs(next));
+}
+
+long long JobEstimate::remainingMsDuring(std::size_t line)
+{
+    double ms = restMs(line);
+    for (std::size_t m = 0; m < kMoveCount; ++m)
+        ms -= static_cast<double>(lineDonePulses_[m]) * msPerPulse(m);
+    if (running_.move < kMoveCount)
+        ms -= static_cast<double>(running_.pulses) * msPerPulse(running_.move);
+    return clampedMs(std::max(ms, 0.0));
+}
+
+double JobEstimate::restMs(std::size_t next)
 {
     const std::size_t from = std::min(std::max(next, first_) - first_, lines_.size());
     // The job asks line after line, so the sums move along with it; each line
@@ -134,10 +189,7 @@ long long JobEstimate::remainingMs(std::size_t next)
     double ms = static_cast<double>(rest_.waitMs);
     for (std::size_t m = 0; m < kMoveCount; ++m)
         ms += static_cast<double>(rest_.pulses[m]) * msPerPulse(m);
-    // Beyond what a long long holds only with hand-edited seeds on absurd lists.
-    if (!(ms < 9.0e18))
-        return std::numeric_limits<long long>::max();
-    return static_cast<long long>(ms + 0.5);
+    return ms;
 }
 
 void JobEstimate::add(Totals& totals, const LineWork& line, int sign)

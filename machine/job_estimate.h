@@ -50,11 +50,21 @@ public:
 
     // A completed move: pulses counted (backlash included) in us microseconds.
     void measured(AxisMove move, long long pulses, std::int64_t us);
+    // The move that runs now has counted pulses in us since its motor started.
+    // From kFewPulses on, a move that nothing is known of yet (neither
+    // measured in this job nor seeded) takes its own rate from here, and so do
+    // the unknown moves that would take the mean of the measured ones.
+    void running(AxisMove move, long long pulses, std::int64_t us);
+    static constexpr long long kFewPulses = 5;
 
     // The estimated milliseconds of the lines [next, end) of the expanded list
     // (0-based); 0 past the end. Cheap when next grows from call to call, as
-    // the job asks; a smaller next sums the lines up again.
+    // the job asks; a smaller next sums the lines up again. The lines before
+    // next are done: what the moves of the running line did is forgotten.
     long long remainingMs(std::size_t next);
+    // The same while line (0-based) runs: less what its completed moves and
+    // the running move have done so far.
+    long long remainingMsDuring(std::size_t line);
 
     // The milliseconds per pulse this estimate uses now, for the next job's seeds:
     // measured in this job where measured, else the seed (0 when neither).
@@ -71,6 +81,10 @@ private:
     };
     static void add(Totals& totals, const LineWork& line, int sign);
     double msPerPulse(std::size_t move) const;
+    double restMs(std::size_t next);
+    // The running move's pulse intervals since its first pulse and their
+    // microseconds, once kFewPulses have come.
+    bool runningPace(long long& intervals, std::int64_t& us) const;
 
     std::size_t first_ = 0;
     std::vector<LineWork> lines_;            // lines [first_, end)
@@ -79,6 +93,14 @@ private:
     PulseTimes seeds_;
     std::array<long long, kMoveCount> measuredPulses_{};
     std::array<std::int64_t, kMoveCount> measuredUs_{};
+    // The running line: pulses of its completed moves, and the move that runs.
+    std::array<long long, kMoveCount> lineDonePulses_{};
+    struct Running {
+        std::size_t move = kMoveCount; // none
+        long long pulses = 0;
+        std::int64_t us = 0;
+        std::int64_t firstUs = 0; // at its first pulse
+    } running_;
 };
 
 // The job's own section of the settings file: the seeds of the estimate and the

@@ -6,6 +6,7 @@
 
 #include "core/numbers.h"
 #include "machine/motor_guard.h"
+#include "machine/port_addresses.h"
 
 namespace tarvelo {
 
@@ -56,12 +57,12 @@ void MotorTest::FormShow(const std::string& portAddress, const std::string& sens
 void MotorTest::EditPortChange(const std::string& text)
 {
     EditPort = text;
-    long long address = 0;
-    if (!tryParseInteger(text, address) || address < 0 || address > 0xFFFF) {
+    const std::optional<int> address = parsePortAddress(text);
+    if (!address) {
         machine_.prompter.warn(kTarvelo, "Ungültige Portadresse");
         return; // the previous addresses stay in use
     }
-    TestPort = static_cast<int>(address);
+    TestPort = *address;
     TestStatusPort = TestPort + 1;
 }
 

@@ -1,9 +1,11 @@
 #include "machine/outputs.h"
 
 #include <limits>
+#include <optional>
 
 #include "core/numbers.h"
 #include "machine/job_state.h"
+#include "machine/port_addresses.h"
 
 namespace tarvelo {
 namespace {
@@ -54,24 +56,49 @@ const char* settingLabel(Setting s)
     return "?";
 }
 
+std::optional<SettingRange> settingRange(Setting s)
+{
+    switch (s) {
+    case Setting::SensorNull:
+    case Setting::XSens:
+    case Setting::YSens:
+    case Setting::ZSens:
+        return SettingRange{0, 255, "ein Statusbyte liegt zwischen 0 und 255"};
+    case Setting::XRe:
+    case Setting::XLi:
+    case Setting::YVor:
+    case Setting::YZurueck:
+    case Setting::ZAuf:
+    case Setting::ZAb:
+        return SettingRange{0, 256, "das Datenregister ist ein Byte, 256 schaltet keinen Ausgang"};
+    case Setting::Sonder1:
+    case Setting::Sonder2:
+        return SettingRange{0, 255, "das Datenregister ist ein Byte"};
+    case Setting::SignalPause:
+        return SettingRange{1, kMaxSignalPauseMs, "länger darf ein Motor nicht ohne Sensorsignal laufen"};
+    case Setting::XSpiel:
+    case Setting::YSpiel:
+    case Setting::ZSpiel:
+        return SettingRange{0, kMaxBacklashPulses, "mehr Spiel ist ein Fehler in der Einstellung"};
+    default:
+        return std::nullopt;
+    }
+}
+
 int settingValue(const MachineSettings& settings, Setting s)
 {
     long long value = 0;
-    if (!tryParseInteger(settings.text(s), value) || value < std::numeric_limits<int>::min() ||
+    const std::string& text = settings.text(s);
+    if (!tryParseInteger(text, value) || value < std::numeric_limits<int>::min() ||
         value > std::numeric_limits<int>::max())
-        throw SettingError(s, settings.text(s));
+        throw SettingError(s, text);
+    if (const std::optional<SettingRange> range = settingRange(s); range && (value < range->lowest || value > range->highest))
+        throw SettingError(s, text,
+                           std::string("Die Einstellung \"") + settingLabel(s) + "\" enthält \"" + text +
+                               "\", erlaubt sind ganze Zahlen von " + std::to_string(range->lowest) + " bis " +
+                               std::to_string(range->highest) + " (" + range->why +
+                               ").\nBitte korrigieren Sie den Wert unter Extras / Einstellungen.");
     return static_cast<int>(value);
-}
-
-int backlashValue(const MachineSettings& settings, Setting s)
-{
-    const int value = settingValue(settings, s);
-    if (value < 0)
-        throw SettingError(s, settings.text(s),
-                           std::string("Die Einstellung \"") + settingLabel(s) + "\" enthält \"" + settings.text(s) +
-                               "\", ein Spiel kann nicht kleiner als 0 sein.\nBitte korrigieren Sie den Wert unter "
-                               "Extras / Einstellungen.");
-    return value;
 }
 
 void checkIntegerSettings(const MachineSettings& settings)
@@ -79,8 +106,8 @@ void checkIntegerSettings(const MachineSettings& settings)
     for (const SettingInfo& info : settingTable()) {
         if (info.field == Setting::XTakt || info.field == Setting::YTakt || info.field == Setting::ZTakt)
             continue;
-        if (info.field == Setting::XSpiel || info.field == Setting::YSpiel || info.field == Setting::ZSpiel)
-            backlashValue(settings, info.field);
+        if (info.field == Setting::PortAdresse)
+            dataAddress(settings);
         else
             settingValue(settings, info.field);
     }
@@ -88,10 +115,11 @@ void checkIntegerSettings(const MachineSettings& settings)
 
 int dataAddress(const MachineSettings& settings)
 {
-    const int address = settingValue(settings, Setting::PortAdresse);
-    if (address == std::numeric_limits<int>::max())
-        throw SettingError(Setting::PortAdresse, settings.text(Setting::PortAdresse));
-    return address;
+    const std::string& text = settings.text(Setting::PortAdresse);
+    const std::optional<int> address = parsePortAddress(text);
+    if (!address)
+        throw SettingError(Setting::PortAdresse, text, portAddressRefusal(text));
+    return *address;
 }
 
 int specialValue(const MachineSettings& settings, bool spindleOn, bool coolantOn)
@@ -108,6 +136,12 @@ int specialValue(const MachineSettings& settings, bool spindleOn, bool coolantOn
 int specialValue(const MachineSettings& settings, const JobState& state)
 {
     return specialValue(settings, state.SpindelEin, state.KuehlungEin);
+}
+
+void runMotorAlone(Port& port, const MachineSettings& settings, Setting direction)
+{
+    const int value = settingValue(settings, direction);
+    port.write(dataAddress(settings), outputByte(value, 0));
 }
 
 void switchOutputsOff(Port& port, const MachineSettings& settings)

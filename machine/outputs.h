@@ -5,6 +5,7 @@
 // Output byte: the low eight bits of a direction value plus Sonder1 while the
 // spindle is on plus Sonder2 while the coolant is on; 0 switches everything
 // off. Status byte: the low eight bits read at PortAdresse + 1.
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -33,21 +34,38 @@ private:
 // The setting as the settings window labels it: "Sensor Neutral", "X-Achse Motor Rechts".
 const char* settingLabel(Setting s);
 
+// The longest SignalPause: 10 s without a sensor signal is far beyond the
+// slowest motor's pulse, and a motor never runs longer unwatched.
+inline constexpr int kMaxSignalPauseMs = 10000;
+// The largest backlash: 1000 sensor pulses is several centimetres on any axis.
+inline constexpr int kMaxBacklashPulses = 1000;
+
+// The values a machine loop accepts for an integer setting, and why (German,
+// for the message); none for PortAdresse (see port_addresses.h) and the travels.
+//   SensorNull, XSens, YSens, ZSens   0 to 255 (a status byte)
+//   the six direction values          0 to 256 (a byte; 256 switches nothing)
+//   Sonder1, Sonder2                  0 to 255
+//   SignalPause                       1 to kMaxSignalPauseMs
+//   XSpiel, YSpiel, ZSpiel            0 to kMaxBacklashPulses
+struct SettingRange {
+    long long lowest;
+    long long highest;
+    const char* why;
+};
+std::optional<SettingRange> settingRange(Setting s);
+
 // The integer value of a setting, read now. Throws SettingError when the text is
-// no whole number or lies outside the range of an int.
+// no whole number, lies outside the range of an int or outside settingRange,
+// before any motor starts; the message names the setting and the range.
 int settingValue(const MachineSettings& settings, Setting s);
 
-// A backlash setting (XSpiel, YSpiel, ZSpiel): a whole number of at least 0.
-// A negative one would leave a move counting towards a target it has passed,
-// its motor running on; it throws SettingError naming the setting.
-int backlashValue(const MachineSettings& settings, Setting s);
-
 // Checks every integer setting a job reads (all but the three travel values)
-// in the order of the settings table (backlash as backlashValue); throws
+// in the order of the settings table, PortAdresse as dataAddress; throws
 // SettingError for the first bad one.
 void checkIntegerSettings(const MachineSettings& settings);
 
 // The data register (PortAdresse) and the status register (PortAdresse + 1).
+// Throws SettingError when PortAdresse is no port address (port_addresses.h).
 int dataAddress(const MachineSettings& settings);
 inline int statusAddress(int dataAddress) { return dataAddress + 1; }
 
@@ -57,11 +75,19 @@ int specialValue(const MachineSettings& settings, bool spindleOn, bool coolantOn
 int specialValue(const MachineSettings& settings, const JobState& state);
 
 // The byte that runs a motor: low eight bits of the direction value plus the
-// special value. A direction value of 256 adds nothing.
-constexpr int outputByte(int directionValue, int special) { return (directionValue + special) & 0xFF; }
+// special value. A direction value of 256 adds nothing. Only the low bytes are
+// added, so no setting can make the sum overflow.
+constexpr int outputByte(int directionValue, int special)
+{
+    return static_cast<int>((static_cast<unsigned>(directionValue) + static_cast<unsigned>(special)) & 0xFFu);
+}
 
 // The status byte now: the low eight bits read at statusAddress(data).
 inline int readStatus(Port& port, int dataAddress) { return port.read(statusAddress(dataAddress)) & 0xFF; }
+
+// Writes the direction value alone (no spindle or coolant bits) to the data
+// register: the settings window's hold buttons. Throws SettingError, PortError.
+void runMotorAlone(Port& port, const MachineSettings& settings, Setting direction);
 
 // Writes 0 to the data register: every motor, the spindle and the coolant off.
 // Throws SettingError (PortAdresse no number) or PortError.

@@ -5,15 +5,28 @@
 
 namespace tarvelo {
 
+std::optional<int> parsePortAddress(const std::string& text)
+{
+    long long address = 0;
+    if (!tryParseInteger(text, address) || !isPortAddress(address))
+        return std::nullopt;
+    return static_cast<int>(address);
+}
+
+std::string portAddressRefusal(const std::string& text)
+{
+    return "Die Portadresse „" + text + "“ ist keine gültige Portadresse: erlaubt sind ganze Zahlen von " +
+           std::to_string(kLowestPortAddress) + " bis " + std::to_string(kHighestPortAddress) +
+           ". Bitte unter Extras / Einstellungen die Adresse des Parallelports eintragen (z. B. 888).";
+}
+
 RegisterAddresses registerAddresses(const MachineSettings& settings)
 {
     const std::string& text = settings.text(Setting::PortAdresse);
-    long long base = 0;
-    if (!tryParseInteger(text, base))
-        throw PortError("Die Portadresse „" + text +
-                        "“ ist keine Zahl. Bitte in den Einstellungen eine gültige "
-                        "Portadresse eintragen (z. B. 888).");
-    return {base, base + 1};
+    const std::optional<int> base = parsePortAddress(text);
+    if (!base)
+        throw PortError(portAddressRefusal(text));
+    return {*base, *base + 1};
 }
 
 void requireDataRegister(int address, const RegisterAddresses& registers, const std::string& who)

@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "machine/emergency_stop.h"
 #include "machine/port_addresses.h"
 
 namespace tarvelo {
@@ -25,8 +26,7 @@ std::string ppdevOpenFailure(const std::string& device, int error)
     case ENODEV:
     case ENXIO:
         return head + "das Gerät fehlt. Bitte prüfen, ob ein Parallelport vorhanden ist, und "
-                      "die Kernelmodule laden: „sudo modprobe parport_pc“ und "
-                      "„sudo modprobe ppdev“.";
+                      "die Kernelmodule laden: „sudo modprobe -a parport_pc ppdev“.";
     case EBUSY:
         return head + "ein anderes Programm belegt den Port (z. B. der Druckertreiber lp). "
                       "Bitte das andere Programm beenden und es erneut versuchen.";
@@ -34,6 +34,21 @@ std::string ppdevOpenFailure(const std::string& device, int error)
         break;
     }
     return head + std::strerror(error) + ".";
+}
+
+std::string ppdevClaimFailure(const std::string& device, int error)
+{
+    if (error == ENOTTY || error == EINVAL)
+        return "Der Parallelport " + device + " kann nicht geöffnet werden: „" + device +
+               "“ ist kein Parallelport-Gerät (ppdev). Bitte ein Gerät wie /dev/parport0 angeben.";
+    // The device node opened, so the port exists: a refused claim means that
+    // someone else holds it, most often the printer driver.
+    if (error == ENXIO || error == EBUSY)
+        return "Der Parallelport " + device + " kann nicht belegt werden: er ist von einem anderen Treiber "
+                                              "belegt (lp?) oder ein anderes Programm benutzt ihn. Bitte das "
+                                              "andere Programm beenden oder den Druckertreiber entladen "
+                                              "(„sudo modprobe -r lp“) und es erneut versuchen.";
+    return ppdevOpenFailure(device, error);
 }
 
 namespace {
@@ -57,12 +72,9 @@ PpdevPort::PpdevPort(const std::string& device, const MachineSettings& settings)
         const int error = errno;
         ::close(fd_);
         fd_ = -1;
-        if (error == ENOTTY || error == EINVAL)
-            throw PortError("Der Parallelport " + device + " kann nicht geöffnet werden: „" +
-                            device + "“ ist kein Parallelport-Gerät (ppdev). Bitte ein Gerät "
-                            "wie /dev/parport0 angeben.");
-        throw PortError(ppdevOpenFailure(device, error));
+        throw PortError(ppdevClaimFailure(device, error));
     }
+    emergency::registerPpdev(fd_);
 }
 
 PpdevPort::~PpdevPort()
@@ -71,6 +83,7 @@ PpdevPort::~PpdevPort()
         return;
     unsigned char off = 0;
     ::ioctl(fd_, PPWDATA, &off);
+    emergency::releasePpdev(fd_);
     ::ioctl(fd_, PPRELEASE);
     ::close(fd_);
 }

@@ -3,7 +3,8 @@
 // Needs read and write access to the device node, which Debian grants to the
 // group "lp"; never root. The port is claimed exclusively for as long as the
 // object lives; on destruction the data register is written 0, so no motor
-// keeps running when the program ends, and the port is released.
+// keeps running when the program ends, and the port is released. While
+// open, the port is registered for the stop write of a crash (emergency_stop.h).
 #include <string>
 
 #include "core/machine_settings.h"
@@ -17,6 +18,10 @@ inline constexpr const char* kDefaultParportDevice = "/dev/parport0";
 // name the group "lp" and the fix, ENOENT the missing modules, EBUSY the other
 // program holding the port; anything else quotes strerror.
 std::string ppdevOpenFailure(const std::string& device, int error);
+// The German text for a device that opened but whose PPEXCL or PPCLAIM failed:
+// ENXIO and EBUSY say that another driver (lp) or program holds the port,
+// ENOTTY and EINVAL that the node is no ppdev device.
+std::string ppdevClaimFailure(const std::string& device, int error);
 
 class PpdevPort final : public Port {
 public:

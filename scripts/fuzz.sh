@@ -49,6 +49,12 @@ seed() {
       cp "$root"/tests/cli/data/*.ngc "$root"/tests/cli/data/*.nc "$dir"/
       printf 'T 0,25;0,25;0,25\nG21 G90 F100\nG0 Z1\nG1 X3 Y4 Z-1\nG2 X6 Y0 R-3\nG3 I1 J1 Z2\nM0\nT1 M6\nM30\n' \
         >"$dir/with_travel.ngc" ;;
+    fuzz_machine_loops)
+      # A move of 5 pulses and the job, on a sensor that pulses every fourth read.
+      local pulses
+      pulses=$(printf 'xx<x%.0s' $(seq 1 60))
+      printf '\001\005\001%s' "$pulses" >"$dir/move"
+      printf '\200\000\004%s' "$pulses" >"$dir/job" ;;
     fuzz_preview)
       for file in $(scripts); do
         { printf '\005'; cat "$file"; } >"$dir/$(basename "$file")"

@@ -5,6 +5,7 @@
 #include "core/prompter.h"
 #include "machine/calibration.h"
 #include "machine/live_status.h"
+#include "machine/outputs.h"
 #include "machine/port.h"
 #include "ui/HoldButton.h"
 #include "ui/KeyFilter.h"
@@ -368,9 +369,7 @@ void TFormEinstellungen::motorDown(Setting direction)
 {
     // Exactly the direction value: no spindle or coolant bits, no sensor check.
     try {
-        const long long value = seams_.settings.integer(direction);
-        const long long address = seams_.settings.integer(Setting::PortAdresse);
-        seams_.port.write(static_cast<int>(address), static_cast<int>(value & 0xFF));
+        runMotorAlone(seams_.port, seams_.settings, direction);
     } catch (const ConversionError& e) {
         reportError(e.what());
     } catch (const PortError& e) {
@@ -382,7 +381,7 @@ void TFormEinstellungen::motorUp()
 {
     // One release for all six: 0 stops every motor, spindle and coolant too.
     try {
-        seams_.port.write(static_cast<int>(seams_.settings.integer(Setting::PortAdresse)), 0);
+        switchOutputsOff(seams_.port, seams_.settings);
     } catch (const ConversionError& e) {
         reportError(e.what());
     } catch (const PortError& e) {

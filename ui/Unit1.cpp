@@ -11,6 +11,7 @@
 #include "core/settings_file_check.h"
 #include "preview/preview.h"
 #include "machine/port.h"
+#include "machine/port_addresses.h"
 #include "preview/view_rules.h"
 #include "ui/CommandButtons.h"
 #include "ui/JobControls.h"
@@ -392,8 +393,7 @@ void TForm1::applyStartSettings(const StartSettings& start)
 void TForm1::switchOutputsOff()
 {
     const std::string& address = parts_.settings.text(Setting::PortAdresse);
-    long long value = 0;
-    if (!tryParseInteger(address, value) || value < 0 || value > 0xFFFF) {
+    if (!parsePortAddress(address)) {
         parts_.prompter.warn(kCaption, "In der Einstellungsdatei steht als Portadresse „" + address +
                                            "“; das ist keine Portadresse. Die Ausgänge der Maschine wurden "
                                            "deshalb beim Start nicht abgeschaltet. Tarvelo arbeitet weiter; "

@@ -34,17 +34,30 @@ TEST(CliRun, TimeOutEndsNonZeroAfterTheSummaryAndTheMessage)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Maschinenzeit: 206 ms\nImpulse: X=0 Y=1 Z=0\nTischposition: X=40 Y=1 Z=0\n");
     EXPECT_EQ(r.err.rfind("Hinweis!: Pause zwischen Sensorsignal zu lange!", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("0 Fahrten übersprungen, 1 wegen Zeitüberschreitung abgebrochen"), std::string::npos);
 }
 
 TEST(CliRun, AnswerNoDeclinesTheReCentringAndSkipsEachMove)
 {
-    // The Z sensor is stuck on its mark: every move asks, and is skipped.
+    // The Z sensor is stuck on its mark: every move asks, and is skipped. The
+    // table is not where the script puts it: that is no success.
     const CliResult r = runCli(runArgs("run_small.cnc", "run_stuck_sensor.ini", " --answer no"));
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out, "Maschinenzeit: 4 ms\nImpulse: X=0 Y=0 Z=0\nTischposition: X=0 Y=0 Z=0\n");
     const std::string question =
         "Hinweis!: Mindestens ein Sensor liefert ein Signal, soll dies jetzt automatisch korrigiert werden?\n";
-    EXPECT_EQ(r.err, question + question + question);
+    EXPECT_EQ(r.err, question + question + question +
+                         "tarvelo-cli run: 3 Fahrten übersprungen, 0 wegen Zeitüberschreitung abgebrochen; der "
+                         "Tisch steht nicht dort, wo das Script ihn hinstellt.\n");
+}
+
+TEST(CliRun, APauseAtTheEndOfTheNumberRangeEndsAtOnce)
+{
+    // Virtual time passes in one step; the clock stops at its end instead of
+    // overflowing. The guard only keeps a regression from hanging the suite.
+    const CliResult r = runCli(runArgs("run_endless_pause.cnc", "run_machine.ini"), "timeout 60 ");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Maschinenzeit: 4611686018427387 ms\nImpulse: X=0 Y=0 Z=0\nTischposition: X=0 Y=0 Z=0\n");
 }
 
 TEST(CliRun, BadArgumentsAndMissingFiles)

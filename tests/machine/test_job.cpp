@@ -177,6 +177,28 @@ TEST_F(JobTest, AListShortenedDuringTheJobEndsItNormally)
     expectIdle();
 }
 
+TEST_F(JobTest, AnEndlessPauseInADryRunPassesInOneStepAndAnAbortIsStillSeen)
+{
+    // The dry run's pump only passes on what comes from outside (a signal):
+    // nothing in between depends on the virtual time.
+    events.setActsInVirtualTime(false);
+    view.script = {"N000 G91", "N001 G04 H9223372036854775807", "N002 G01 X1 Y0 Z0"};
+    std::string pauseSeen;
+    events.set([&] {
+        if (pauseSeen.empty() && display.last.text(Display::PauseIst) != "0") {
+            pauseSeen = display.last.text(Display::PauseIst);
+            state.FraesAbbruch = true; // as the signal would
+        }
+    });
+    EXPECT_EQ(run(), JobEnd::Aborted);
+    // The first look at the events comes after the whole pause, as far as
+    // the virtual clock reaches.
+    EXPECT_EQ(pauseSeen, std::to_string(VirtualClock::kEndUs / 1000));
+    EXPECT_EQ(clock.nowUs(), VirtualClock::kEndUs);
+    EXPECT_EQ(port->attempts.back(), 0);
+    EXPECT_EQ(simulator->sensorPulses(Axis::X), 0);
+}
+
 // Every way a job can fail ends with 0 as the last write and the window idle.
 TEST_F(JobTest, FaultMatrixEndsWithOutputsOffAndTheWindowIdle)
 {
@@ -187,16 +209,18 @@ TEST_F(JobTest, FaultMatrixEndsWithOutputsOffAndTheWindowIdle)
         const char* pauseText;
         JobEnd end;
         const char* messageStart;
+        int skipped;  // moves the job says it skipped
+        int timedOut; // and stopped on a time-out
     };
     const Case cases[] = {
-        {"dead sensor", SensorFault::Dead, -1, "4", JobEnd::Aborted, "Pause zwischen Sensorsignal"},
-        {"stuck sensor", SensorFault::Stuck, -1, "4", JobEnd::Completed, "Mindestens ein Sensor"},
-        {"flickering sensor", SensorFault::Flicker, -1, "4", JobEnd::Completed, ""},
-        {"failing port", SensorFault::None, 30, "4", JobEnd::Failed, "Der Fräsvorgang wurde in der Zeile \"N002"},
+        {"dead sensor", SensorFault::Dead, -1, "4", JobEnd::Aborted, "Pause zwischen Sensorsignal", 0, 1},
+        {"stuck sensor", SensorFault::Stuck, -1, "4", JobEnd::Completed, "Mindestens ein Sensor", 2, 0},
+        {"flickering sensor", SensorFault::Flicker, -1, "4", JobEnd::Completed, "", 0, 0},
+        {"failing port", SensorFault::None, 30, "4", JobEnd::Failed, "Der Fräsvorgang wurde in der Zeile \"N002", 0, 0},
         {"port failing while re-centring", SensorFault::Stuck, 8, "4", JobEnd::Failed,
-         "Der Fräsvorgang wurde in der Zeile \"N002"},
+         "Der Fräsvorgang wurde in der Zeile \"N002", 0, 0},
         {"conversion error", SensorFault::None, -1, "2,5", JobEnd::Failed,
-         "Der Fräsvorgang wurde in der Zeile \"N003 G04 H2,5\""},
+         "Der Fräsvorgang wurde in der Zeile \"N003 G04 H2,5\"", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,7 +233,9 @@ TEST_F(JobTest, FaultMatrixEndsWithOutputsOffAndTheWindowIdle)
                        "N004 G01 X-5 Y0 Z0"};
         if (c.portFailsAfter >= 0)
             port->failAfter(c.portFailsAfter);
-        EXPECT_EQ(run(), c.end);
+        EXPECT_EQ(runWithOptions(), c.end);
+        EXPECT_EQ(options.moves.skipped, c.skipped);
+        EXPECT_EQ(options.moves.timedOut, c.timedOut);
         ASSERT_FALSE(port->attempts.empty());
         EXPECT_EQ(port->attempts.back(), 0);
         if (c.portFailsAfter < 0) {

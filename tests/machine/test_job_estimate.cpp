@@ -2,6 +2,7 @@
 // takes, checked against the virtual time the simulated machine needs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -54,6 +55,30 @@ protected:
         return {estimate, (clock.nowUs() - atUs) / 1000};
     }
 };
+
+TEST_F(EstimateTest, AFirstJobTakesTheTimeLeftFromTheRunningMoveAfterAFewPulses)
+{
+    // Z runs at 110 pulses per second, twice the guess of a job that knows
+    // nothing; both lines are long, so the guess would stand for seconds.
+    view.script = {"N000 G91", "N001 G01 X0 Y0 Z-50", "N002 G01 X0 Y0 Z50"};
+    std::vector<std::pair<JobProgress, std::int64_t>> seen;
+    view.onProgress = [&](const JobProgress& p) { seen.emplace_back(p, clock.nowUs()); };
+    ASSERT_EQ(runWithOptions(), JobEnd::Completed);
+    const std::int64_t endUs = clock.nowUs();
+    ASSERT_GE(seen.size(), 4u);
+    const auto restMs = [&](std::int64_t atUs) { return static_cast<double>(endUs - atUs) / 1000.0; };
+    // At the start and after "N000 G91" only the guess, far off.
+    EXPECT_EQ(seen[1].first.linesDone, 1u);
+    EXPECT_GT(std::abs(static_cast<double>(seen[1].first.remainingMs) - restMs(seen[1].second)),
+              restMs(seen[1].second) * 0.3);
+    // A few pulses into the Z line the estimate follows the machine.
+    const auto& [live, atUs] = seen[2];
+    EXPECT_EQ(live.linesDone, 1u);
+    EXPECT_LT(atUs - seen[1].second, 100'000);
+    EXPECT_NEAR(static_cast<double>(live.remainingMs), restMs(atUs), restMs(atUs) * 0.1);
+    // It keeps being told while the line runs.
+    EXPECT_EQ(seen[3].first.linesDone, 1u);
+}
 
 TEST_F(EstimateTest, AfterATenthOfTheJobTheTimeLeftIsWithinATenthOfTheRealRest)
 {

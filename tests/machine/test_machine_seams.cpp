@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 #include "core/machine_settings.h"
@@ -7,6 +8,7 @@
 #include "machine/job_state.h"
 #include "machine/motor_guard.h"
 #include "machine/outputs.h"
+#include "machine/port_addresses.h"
 #include "machine/simulated_machine.h"
 #include "machine_fakes.h"
 
@@ -34,6 +36,9 @@ TEST_F(SeamsTest, OutputByteKeepsTheLowEightBitsOfDirectionPlusSpecial)
     EXPECT_EQ(specialValue(settings, state), 24);
     EXPECT_EQ(outputByte(4, 8), 12);
     EXPECT_EQ(outputByte(256, 8), 8); // a direction of 256 adds nothing
+    // Only the low bytes are added: no value can overflow the sum.
+    EXPECT_EQ(outputByte(2147483647, 8), 7);
+    EXPECT_EQ(outputByte(-2147483647 - 1, 255), 255);
     // A setting is converted only when its output is on.
     settings.setText(Setting::Sonder2, "viel");
     EXPECT_EQ(specialValue(settings, true, false), 8);
@@ -57,6 +62,65 @@ TEST_F(SeamsTest, BadSettingIsReportedByItsLabelAndText)
     EXPECT_NO_THROW(checkIntegerSettings(settings));
     settings.setText(Setting::PortAdresse, "99999999999");
     EXPECT_THROW(dataAddress(settings), SettingError);
+}
+
+TEST_F(SeamsTest, SettingsThatWouldMakeALoopEndlessOrOverflowAreRefusedByName)
+{
+    struct Case {
+        Setting setting;
+        const char* lowest;
+        const char* highest;
+        const char* tooLow;
+        const char* tooHigh;
+    };
+    for (const Case& c : {Case{Setting::SignalPause, "1", "10000", "0", "2147483647"},
+                          Case{Setting::XSpiel, "0", "1000", "-1", "2147483647"},
+                          Case{Setting::ZSpiel, "0", "1000", "-5", "1001"},
+                          Case{Setting::XLi, "0", "256", "-1", "2147483647"},
+                          Case{Setting::YZurueck, "0", "256", "-128", "257"},
+                          Case{Setting::YSens, "0", "255", "-1", "256"},
+                          Case{Setting::SensorNull, "0", "255", "-1", "300"},
+                          Case{Setting::Sonder1, "0", "255", "-8", "256"}}) {
+        const std::string label = settingLabel(c.setting);
+        for (const char* good : {c.lowest, c.highest}) {
+            settings.setText(c.setting, good);
+            EXPECT_NO_THROW(checkIntegerSettings(settings)) << label << " " << good;
+        }
+        for (const char* bad : {c.tooLow, c.tooHigh}) {
+            settings.setText(c.setting, bad);
+            try {
+                checkIntegerSettings(settings);
+                ADD_FAILURE() << label << " " << bad << " taken";
+            } catch (const SettingError& error) {
+                EXPECT_EQ(error.setting(), c.setting);
+                const std::string text = error.what();
+                EXPECT_NE(text.find("\"" + label + "\" enthält \"" + bad + "\""), std::string::npos) << text;
+                EXPECT_NE(text.find(std::string("von ") + c.lowest + " bis " + c.highest), std::string::npos) << text;
+            }
+        }
+        settings.setText(c.setting, c.lowest);
+    }
+}
+
+TEST(PortAddressRule, ABaseWhoseRegistersLieInTheSixteenBitIoSpace)
+{
+    struct Case {
+        const char* text;
+        std::optional<int> address;
+    };
+    for (const Case& c : {Case{"888", 888}, Case{"632", 632}, Case{"1", 1}, Case{"65533", 65533},
+                          Case{"53248", 53248}, Case{"0", std::nullopt}, Case{"-888", std::nullopt},
+                          Case{"65534", std::nullopt}, Case{"99999999999", std::nullopt},
+                          Case{"0x378", std::nullopt}, Case{"", std::nullopt}}) {
+        EXPECT_EQ(parsePortAddress(c.text), c.address) << c.text;
+        if (!c.address) {
+            EXPECT_NE(portAddressRefusal(c.text).find(std::string("„") + c.text + "“"), std::string::npos);
+            MachineSettings settings;
+            settings.setText(Setting::PortAdresse, c.text);
+            EXPECT_THROW(dataAddress(settings), SettingError) << c.text;
+            EXPECT_THROW(registerAddresses(settings), PortError) << c.text;
+        }
+    }
 }
 
 TEST_F(SeamsTest, SwitchOutputsOffWritesZeroAtThePortAddress)

@@ -9,6 +9,7 @@
 #include "core/ini_file.h"
 #include "core/machine_settings.h"
 #include "machine/clock.h"
+#include "machine/io_port.h"
 #include "machine/port_factory.h"
 #include "machine/ppdev_port.h"
 #include "machine/simulated_machine.h"
@@ -61,13 +62,63 @@ TEST(PpdevMessageTest, EachOpenFailureSaysWhatToDo)
     struct Case { int error; const char* part; };
     const Case cases[] = {
         {EACCES, "usermod -aG lp"}, {EPERM, "Gruppe „lp“"}, {ENOENT, "ppdev"},
-        {ENOENT, "parport_pc"}, {EBUSY, "anderes Programm"}, {EIO, std::strerror(EIO)},
+        {ENOENT, "parport_pc"}, {ENXIO, "modprobe -a parport_pc ppdev"}, {EBUSY, "anderes Programm"},
+        {EIO, std::strerror(EIO)},
     };
     for (const Case& c : cases) {
         const std::string message = ppdevOpenFailure("/dev/parport3", c.error);
         EXPECT_TRUE(contains(message, "/dev/parport3")) << message;
         EXPECT_TRUE(contains(message, c.part)) << message;
     }
+}
+
+// /proc/ioports as root sees it: a port on the board and one on a PCI card.
+constexpr const char* kIoports = "0000-0cf7 : PCI Bus 0000:00\n"
+                                 "  0378-037a : parport0\n"
+                                 "  03f8-03ff : serial\n"
+                                 "0d00-ffff : PCI Bus 0000:00\n"
+                                 "  d000-d0ff : PCI Bus 0000:03\n"
+                                 "    d010-d012 : parport1\n";
+// ... and as anyone else: every range 0000-0000.
+constexpr const char* kHiddenIoports = "0000-0000 : PCI Bus 0000:00\n  0000-0000 : parport0\n";
+
+TEST(IoPortTest, ABaseIsTakenOnlyWhereTheKernelListsAParallelPort)
+{
+    EXPECT_TRUE(listedAsParallelPort(kIoports, 0x378));
+    EXPECT_TRUE(listedAsParallelPort(kIoports, 0xd010)); // a PCI card above 0x400
+    EXPECT_FALSE(listedAsParallelPort(kIoports, 0x3f8)); // the serial port
+    EXPECT_FALSE(listedAsParallelPort(kIoports, 0x377)); // straddles the start
+    EXPECT_FALSE(listedAsParallelPort(kIoports, 0x379)); // its control register lies beyond
+    EXPECT_FALSE(listedAsParallelPort(kIoports, 0x278));
+    EXPECT_TRUE(showsAddresses(kIoports));
+    EXPECT_FALSE(showsAddresses(kHiddenIoports));
+    EXPECT_FALSE(listedAsParallelPort(kHiddenIoports, 0x378));
+}
+
+TEST(IoPortTest, AnUnlistedBaseIsRefusedBeforeAnyAccessIsAsked)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    struct Case {
+        const char* address;
+        const char* ioports;
+        const char* says;
+    };
+    for (const Case& c : {Case{"632", kIoports, "keinen Parallelport (/proc/ioports)"},
+                          Case{"1016", kIoports, "1016 (0x3F8)"},
+                          Case{"888", kHiddenIoports, "CAP_SYS_RAWIO"}}) {
+        MachineSettings settings;
+        settings.setText(Setting::PortAdresse, c.address);
+        try {
+            IoPort port(settings, [&] { return std::string(c.ioports); });
+            ADD_FAILURE() << c.address << " taken";
+        } catch (const PortError& e) {
+            EXPECT_TRUE(contains(e.what(), c.says)) << e.what();
+            EXPECT_TRUE(contains(e.what(), c.address)) << e.what();
+        }
+    }
+#else
+    GTEST_SKIP() << "raw I/O ports exist only on x86";
+#endif
 }
 
 class PortFactoryTest : public ::testing::Test {

@@ -1,0 +1,64 @@
+#pragma once
+// The last stop write on the ways out of the process that no destructor sees.
+//
+// A real port registers itself here while it is open: the ppdev backend its
+// file descriptor, the raw I/O backend its base address. Then
+//
+//  * a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) and std::terminate do
+//    one stop write (every output off) with nothing but a system call, give
+//    the signal its default action back and raise it again, so the process
+//    still ends as it would have and leaves its core dump;
+//  * a request to end (SIGTERM, SIGINT, SIGHUP, SIGQUIT) only sets a flag and
+//    wakes a pipe: the program sees it where it handles its events, aborts the
+//    running loop (whose guards switch the motors off) and ends in order. A
+//    second request while the first is still being handled does the stop write
+//    at once and ends the process the signal's default way.
+//
+// Nothing here can catch SIGKILL or a power cut: a real machine needs a
+// hardware emergency stop as well.
+//
+// Every function is safe to call from any thread; stopNow() also from a
+// signal handler.
+#include <cstdint>
+
+namespace tarvelo::emergency {
+
+// The byte the stop write puts on the data register: every motor, the spindle
+// and the coolant off.
+inline constexpr unsigned char kStopByte = 0;
+
+// The open port. Registering replaces whatever was registered; releasing
+// forgets the registration only when it is still this one.
+void registerPpdev(int fd);
+void releasePpdev(int fd);
+void registerIoPort(std::uint16_t base);
+void releaseIoPort(std::uint16_t base);
+
+// Writes kStopByte to the registered port, if any (async-signal-safe).
+// Returns whether a port was registered.
+bool stopNow() noexcept;
+
+// Installs the crash handlers and std::terminate's stop. Once per process;
+// later calls do nothing.
+void installCrashStop();
+
+// Installs the handlers of SIGTERM, SIGINT, SIGHUP and SIGQUIT. Once per
+// process; later calls do nothing.
+void installTerminationRequest();
+
+// The signal that asked the process to end, 0 while none has.
+int terminationSignal() noexcept;
+// The read end of a non-blocking pipe that becomes readable when a
+// termination request arrives (for a QSocketNotifier); -1 before
+// installTerminationRequest().
+int terminationNotifyFd() noexcept;
+// Drains the pipe after it woke the reader.
+void drainTerminationNotify() noexcept;
+
+// At the very end of main, after every port is closed: when a termination
+// signal ended the program, gives the signal its default action and raises it,
+// so the parent sees the process ended by that signal. Returns only when none
+// did.
+void reraiseTermination();
+
+} // namespace tarvelo::emergency
