@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,12 +75,6 @@ std::string folderOf(const std::string& path)
     return path.substr(0, slash);
 }
 
-std::string nameOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Follows symbolic links to the file they finally name, so the rename replaces
 // that file and the links stay links. A dangling link yields its missing target,
 // which is then created.
@@ -137,15 +132,22 @@ void syncFolder(const std::string& folder)
         ::fsync(dir.get());
 }
 
-// The temporary of a save: "." + the target's name + "." + six characters of
-// mkostemp's alphabet.
-bool isTemporaryOf(std::string_view entry, std::string_view targetName)
+// The temporaries of a save are named ".tarvelo-tmp-" and six characters of
+// mkostemp's alphabet: a name no user picks for a file of their own, and short,
+// so that a target whose name is near the length limit still gets one.
+constexpr std::string_view kTemporaryPrefix = ".tarvelo-tmp-";
+constexpr std::size_t kTemporaryRandom = 6;
+
+// A temporary younger than this may belong to a save that has created it and
+// not yet locked it; it is left alone even when it can be locked.
+constexpr time_t kStaleAfterSeconds = 10 * 60;
+
+bool isOurTemporary(std::string_view entry)
 {
-    constexpr std::size_t kRandom = 6;
-    if (entry.size() != targetName.size() + 2 + kRandom || entry[0] != '.' ||
-        entry.substr(1, targetName.size()) != targetName || entry[targetName.size() + 1] != '.')
+    if (entry.size() != kTemporaryPrefix.size() + kTemporaryRandom ||
+        entry.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix)
         return false;
-    for (const char c : entry.substr(targetName.size() + 2)) {
+    for (const char c : entry.substr(kTemporaryPrefix.size())) {
         const bool alphanumeric = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
         if (!alphanumeric)
             return false;
@@ -154,22 +156,25 @@ bool isTemporaryOf(std::string_view entry, std::string_view targetName)
 }
 
 // A save that was killed half-way leaves its temporary behind. Every save holds
-// an flock on its temporary until the rename, so one we can lock belongs to no
-// running save and is removed. Only plain files of our own are touched, and
-// nothing that goes wrong here stops the save.
-void removeStaleTemporaries(const std::string& folder, const std::string& targetName)
+// an flock on its temporary from right after creating it until the rename, so
+// one that is old and that we can lock belongs to no running save and is
+// removed. Only plain files of our own are touched, and nothing that goes wrong
+// here stops the save.
+void removeStaleTemporaries(const std::string& folder)
 {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;
+    const time_t now = ::time(nullptr);
     while (const dirent* entry = ::readdir(dir)) {
-        if (!isTemporaryOf(entry->d_name, targetName))
+        if (!isOurTemporary(entry->d_name))
             continue;
         const std::string candidate = folder + "/" + entry->d_name;
         Descriptor file(::open(candidate.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         struct stat opened {};
         if (file.get() < 0 || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
-            opened.st_uid != ::geteuid() || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+            opened.st_uid != ::geteuid() || now - opened.st_mtime < kStaleAfterSeconds ||
+            ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
             continue;
         // Still the same file under that name (not replaced since it was opened).
         struct stat named {};
@@ -194,6 +199,8 @@ std::string fileErrorReason(int errnoValue)
         return "ist ein Ordner";
     case ENOSPC:
         return "kein Platz mehr auf dem Datentr\xC3\xA4ger";
+    case ENAMETOOLONG:
+        return "der Dateiname ist zu lang";
     default:
         return std::error_code(errnoValue, std::generic_category()).message();
     }
@@ -267,13 +274,15 @@ void writeFileAtomically(const std::string& path, std::string_view bytes)
         throwWriteError(path, errno);
 
     const std::string folder = folderOf(target);
-    removeStaleTemporaries(folder, nameOf(target));
-    std::string temporary = folder + "/." + nameOf(target) + ".XXXXXX";
+    removeStaleTemporaries(folder);
+    std::string temporary = folder + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
+    // mkostemp creates with O_CREAT|O_EXCL. The lock follows at once and marks the
+    // temporary as in use until the rename; a second descriptor of the same open
+    // file keeps the lock past the close that reports write errors. The clean-up
+    // above never takes a temporary this young, lock or not.
     Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (file.get() < 0)
         throwWriteError(path, errno);
-    // Marks the temporary as in use until the rename; a second descriptor of the
-    // same open file keeps the lock past the close that reports write errors.
     ::flock(file.get(), LOCK_EX);
     Descriptor lockHolder(::dup(file.get()));
 

@@ -95,12 +95,44 @@ std::optional<std::string> snappedLength(std::string_view travel, std::string_vi
     double pulses = 0.0;
     if (!tryParseDecimal(travel, t) || !tryParseDecimal(pulseLabel, pulses))
         return std::nullopt;
+    long long thousandths = 0;
     try {
-        const long long thousandths = roundHalfEven(t * pulses * 1000.0);
-        return formatGeneral(static_cast<double>(thousandths) / 1000.0);
+        thousandths = roundHalfEven(t * pulses * 1000.0);
     } catch (const ConversionError&) {
         return std::nullopt;
     }
+    // The shortest form has 15 digits at most and switches to an exponent for
+    // large values; a script line takes neither an exponent nor a rounded value.
+    std::string text = formatGeneral(static_cast<double>(thousandths) / 1000.0);
+    double readBack = 0.0;
+    if (text.find('E') != std::string::npos || !tryParseDecimal(text, readBack))
+        return std::nullopt;
+    try {
+        if (roundHalfEven(readBack * 1000.0) != thousandths)
+            return std::nullopt;
+    } catch (const ConversionError&) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+bool isOverlongLength(std::string_view length, std::string_view travel)
+{
+    double t = 0.0;
+    if (!hasDecimalShape(length) || !tryParseDecimal(travel, t) || t == 0.0)
+        return false;
+    const std::optional<long long> pulses = pulseCount(length, travel);
+    return !pulses || !snappedLength(travel, std::to_string(*pulses));
+}
+
+Check checkLengthsFit(std::initializer_list<LengthText> lengths)
+{
+    for (const LengthText& l : lengths)
+        if (isOverlongLength(l.text, l.travel))
+            return hinweis(std::string("Der Wert bei \"") + l.name +
+                           "\" ist zu gro\xC3\x9F f\xC3\xBCr eine Programmzeile. Bitte einen kleineren "
+                           "Wert eingeben.");
+    return std::nullopt;
 }
 
 Check checkNumbers(std::initializer_list<std::string_view> lengths)
@@ -284,6 +316,17 @@ Check checkWorkpiece(std::string_view laenge, std::string_view breite)
     return std::nullopt;
 }
 
+// ---- Zero point --------------------------------------------------------------------
+
+Check checkZeroCoordinate(const char* name, std::string_view text, long long low, long long high)
+{
+    long long value = 0;
+    if (!tryParseInteger(text, value) || value < low || value > high)
+        return hinweis(std::string("Bitte f\xC3\xBCr ") + name + " eine ganze Zahl von " +
+                       std::to_string(low) + " bis " + std::to_string(high) + " angeben!");
+    return std::nullopt;
+}
+
 // ---- Text ----------------------------------------------------------------------
 
 bool isTextCharacter(char32_t c)
@@ -302,12 +345,21 @@ std::optional<std::string> correctedTextDepth(std::string_view depth)
     return clampedText(depth, 1, 100);
 }
 
-Check checkText(const MachineSettings& settings, std::string_view text)
+Check checkText(const MachineSettings& settings, std::string_view text, std::string_view height,
+                std::string_view depth, std::string_view spacing)
 {
     if (auto c = unconfigured(settings, {Setting::XTakt, Setting::YTakt}))
         return c;
     if (text.empty())
         return hinweis("Nichts schreiben macht keinen Sinn!");
+    const std::pair<std::string_view, const char*> numbers[] = {
+        {height, "die Schrifth\xC3\xB6he"}, {depth, "die Tiefe"}, {spacing, "den Zeichenabstand"}};
+    for (const auto& [number, name] : numbers) {
+        long long value = 0;
+        if (!tryParseInteger(number, value) || value < 0 || value > kMaxTextMillimetres)
+            return hinweis(std::string("Bitte ") + name + " in ganzen Millimetern von 0 bis " +
+                           std::to_string(kMaxTextMillimetres) + " angeben!");
+    }
     return std::nullopt;
 }
 

@@ -45,8 +45,25 @@ std::optional<long long> pulseCount(std::string_view length, std::string_view tr
 
 // The length the pulse label stands for: travel times pulses, rounded to 1/1000
 // mm (half to even), in the shortest comma form. Empty when the travel or the
-// label is no number: the field then keeps its text.
+// label is no number, or the length cannot be written without an exponent so
+// that it reads back the same: the field then keeps its text.
 std::optional<std::string> snappedLength(std::string_view travel, std::string_view pulseLabel);
+
+// A length the field holds as a number that cannot be counted in pulses or
+// written back into a script line: too many digits, or a snapped value that
+// would need an exponent (the "E" of "R1E15" reads as the key of the end
+// angle) or would not read back the same. Such a text is not snapped away but
+// refused on OK. A text that is no number at all (empty, "-") is not overlong:
+// its field falls back to the last pulse count.
+bool isOverlongLength(std::string_view length, std::string_view travel);
+
+struct LengthText {
+    const char* name; // "X", "Y", "Z", "Radius"
+    std::string_view text;
+    std::string_view travel;
+};
+// Refuses the first overlong length, naming its field ("Hinweis!").
+Check checkLengthsFit(std::initializer_list<LengthText> lengths);
 
 // The lengths as they will be written must be numbers; one that is not (its
 // travel per pulse is no number, so it could not snap) is refused with the
@@ -118,6 +135,13 @@ std::string loopCommand(std::string_view von, std::string_view bis, std::string_
 
 Check checkWorkpiece(std::string_view laenge, std::string_view breite);
 
+// ---- Zero point ----------------------------------------------------------------
+
+// A table coordinate of the zero point is stored as typed and read back at the
+// next start as a whole number in [low, high]; anything else would be replaced
+// there without a word, so it is refused now.
+Check checkZeroCoordinate(const char* name, std::string_view text, long long low, long long high);
+
 // ---- Text "GT0" ----------------------------------------------------------------
 
 // The characters the text field takes: A-Z, a-z, 0-9, blank, "+", "-", ".", "=".
@@ -127,7 +151,12 @@ bool isTextCharacter(char32_t c);
 std::optional<std::string> correctedTextHeight(std::string_view height);
 std::optional<std::string> correctedTextDepth(std::string_view depth);
 
-Check checkText(const MachineSettings& settings, std::string_view text);
+// Besides the text, the three numbers must be whole millimetres the lettering
+// can compute with: an emptied or pasted field is refused, not written.
+Check checkText(const MachineSettings& settings, std::string_view text, std::string_view height,
+                std::string_view depth, std::string_view spacing);
+// The largest height, depth and spacing a text line takes.
+inline constexpr long long kMaxTextMillimetres = 999999999;
 std::string textCommand(std::string_view text, std::string_view height, std::string_view depth,
                         std::string_view spacing);
 

@@ -1,5 +1,6 @@
 #include "core/file_commands.h"
 
+#include "core/atomic_file.h"
 #include "core/gcode_export.h"
 #include "core/prompter.h"
 #include "core/script_editor.h"
@@ -36,6 +37,12 @@ std::string withGcodeExtension(const std::string& chosen)
     const std::size_t nameStart = chosen.find_last_of('/') == std::string::npos ? 0 : chosen.find_last_of('/') + 1;
     const std::size_t dot = chosen.find_last_of('.');
     return dot != std::string::npos && dot > nameStart ? chosen : chosen + ".ngc";
+}
+
+std::string exportReplaceQuestion(const std::string& path)
+{
+    return "Die Datei " + quotedFileName(path) +
+           " gibt es bereits. Soll sie durch den exportierten G-Code ersetzt werden?";
 }
 
 FileCommands::FileCommands(ScriptEditor& editor, Prompter& prompter, FileChooser& chooser)
@@ -184,12 +191,19 @@ bool FileCommands::exportieren(double feed)
     const std::optional<std::string> chosen = chooser_.exportFileName();
     if (!chosen)
         return false;
+    // The dialog asked about the name as typed; ".ngc" is added after it, so a
+    // file under the final name has not been asked about yet.
+    const std::string target = withGcodeExtension(*chosen);
+    if (target != *chosen && isExistingFile(target) &&
+        prompter_.ask("Exportieren", exportReplaceQuestion(target), PromptIcon::Warning,
+                      PromptButtons::YesNo) != PromptAnswer::Yes)
+        return false;
     GcodeExportOptions options;
     options.sourceName =
         dateiName_.empty() ? std::string("unbenanntem Programm") : dateiName_.substr(dateiName_.find_last_of('/') + 1);
     options.feed = feed;
     try {
-        writeGcodeFile(withGcodeExtension(*chosen), editor_.lines(), options);
+        writeGcodeFile(target, editor_.lines(), options);
     } catch (const std::exception& error) {
         prompter_.warn(kErrorCaption, std::string(kExportFailed) + "\n" + error.what());
         return false;

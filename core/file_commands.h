@@ -32,6 +32,10 @@ public:
 // name has no extension.
 std::string withGcodeExtension(const std::string& chosen);
 
+// The question before an export replaces a file whose name the dialog did not
+// see (the chosen name without extension, ".ngc" added afterwards).
+std::string exportReplaceQuestion(const std::string& path);
+
 // The message of an export that failed; the reason follows on the next line.
 inline constexpr const char* kExportFailed = "Fehler beim Exportieren des Programms.";
 
@@ -85,7 +89,8 @@ public:
     // "Exportieren...": the export dialog, then the script as G-code with this
     // feed (mm/min), named after the current file. Does nothing while a job
     // runs. A failure is shown ("Tarvelo!") and leaves an older file as it was.
-    // Returns whether a file was written.
+    // When ".ngc" is added to the chosen name and a file of that name exists,
+    // asks first; "Nein" writes nothing. Returns whether a file was written.
     bool exportieren(double feed);
 
     // The script named on the command line or handed over by a second start:

@@ -57,6 +57,8 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Checks the whole text against [+-]digits[,digits][(E|e)[+-]digits] with at
 // least one mantissa digit, so from_chars never sees a point, "inf", "nan" or hex.
+} // namespace
+
 bool hasDecimalShape(std::string_view text)
 {
     std::size_t i = 0;
@@ -90,6 +92,8 @@ bool hasDecimalShape(std::string_view text)
     }
     return i == text.size();
 }
+
+namespace {
 
 // "2.5e+20" -> "2,5E20", "1e-05" -> "1E-5": the comma, an upper-case E, no plus
 // sign and no leading zeros in the exponent.

@@ -30,6 +30,9 @@ long long truncateToInteger(double value);
 // A decimal point, blanks, an empty text or trailing garbage throw ConversionError.
 double parseDecimal(std::string_view text);
 bool tryParseDecimal(std::string_view text, double& out);
+// Written like a decimal number (sign, digits, comma, exponent), whether or not
+// its value fits a double: "1" followed by 1000 zeros has the shape.
+bool hasDecimalShape(std::string_view text);
 // The same in extended precision, for conversions that must not lose digits.
 long double parseDecimalLD(std::string_view text);
 

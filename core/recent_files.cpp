@@ -69,14 +69,50 @@ std::string recentFileMissingMessage(const std::string& path)
            "“ gibt es nicht mehr. Sie wird aus der Liste der zuletzt verwendeten Dateien entfernt.";
 }
 
+std::string recentNotAFileMessage(const std::string& path, const std::string& kind)
+{
+    return "„" + path + "“ ist keine gewöhnliche Datei, sondern " + kind +
+           ", und kann nicht als Programm geöffnet werden. Der Eintrag wird aus der Liste der "
+           "zuletzt verwendeten Dateien entfernt.";
+}
+
+namespace {
+
+std::string kindOf(std::filesystem::file_type type)
+{
+    using Type = std::filesystem::file_type;
+    switch (type) {
+    case Type::directory:
+        return "ein Ordner";
+    case Type::fifo:
+        return "eine Pipe (FIFO)";
+    case Type::character:
+    case Type::block:
+        return "ein Gerät";
+    case Type::socket:
+        return "ein Socket";
+    default:
+        return "etwas anderes";
+    }
+}
+
+} // namespace
+
 bool openRecent(const std::string& path, RecentFiles& recent, FileCommands& files, Prompter& prompter)
 {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::u8path(path), error)) {
+    const std::filesystem::file_status status = std::filesystem::status(std::filesystem::u8path(path), error);
+    if (status.type() == std::filesystem::file_type::not_found) {
         recent.remove(path);
         prompter.warn("Tarvelo!", recentFileMissingMessage(path));
         return false;
     }
+    if (!error && status.type() != std::filesystem::file_type::regular) {
+        recent.remove(path);
+        prompter.warn("Tarvelo!", recentNotAFileMessage(path, kindOf(status.type())));
+        return false;
+    }
+    // Whatever else stands in the way (no permission) the load reports itself.
     return files.oeffnenDatei(path);
 }
 

@@ -38,8 +38,13 @@ private:
 // The message for a chosen entry whose file is gone.
 std::string recentFileMissingMessage(const std::string& path);
 
-// An entry of the list chosen: a file that no longer exists is removed from
-// the list with a message ("Tarvelo!"); otherwise it is opened like "Öffnen..."
+// The message for a chosen entry that names a folder, a pipe or a device
+// (kind: "ein Ordner", "eine Pipe (FIFO)", "ein Gerät", ...).
+std::string recentNotAFileMessage(const std::string& path, const std::string& kind);
+
+// An entry of the list chosen: a file that no longer exists, or a name that
+// now stands for something that is no file, is removed from the list with a
+// message ("Tarvelo!") that says which; otherwise it is opened like "Öffnen..."
 // without the dialog (the save question first). Returns whether it was loaded.
 bool openRecent(const std::string& path, RecentFiles& recent, FileCommands& files, Prompter& prompter);
 

@@ -61,11 +61,110 @@ void ScriptEditor::setGeaendert(bool changed)
     savedRevision_ = changed ? -1 : revision_;
 }
 
-void ScriptEditor::remember(std::optional<Snapshot> before, bool counts)
+namespace {
+
+// The number of a line in layout: "N", three digits and a blank, in bytes.
+constexpr std::size_t kNumberBytes = 5;
+
+// Equal apart from the line number: both carry one, and the rest is the same.
+bool sameButNumber(const std::string& a, const std::string& b)
 {
-    undo_.push_back(before ? std::move(*before) : snapshot());
-    if (undo_.size() > kHistoryDepth)
-        undo_.erase(undo_.begin());
+    return a.size() >= kNumberBytes && b.size() >= kNumberBytes &&
+           a.compare(kNumberBytes, std::string::npos, b, kNumberBytes, std::string::npos) == 0;
+}
+
+bool sameLine(const std::string& a, const std::string& b) { return a == b || sameButNumber(a, b); }
+
+} // namespace
+
+std::size_t ScriptEditor::LinesDelta::bytes() const
+{
+    std::size_t total = sizeof(LinesDelta);
+    for (const std::string& line : older)
+        total += sizeof(std::string) + line.capacity();
+    total += byPlace.size() * sizeof(Run) + numbers.size() * sizeof(Number);
+    return total;
+}
+
+ScriptEditor::LinesDelta ScriptEditor::difference(const std::vector<std::string>& older,
+                                                  const std::vector<std::string>& newer)
+{
+    const std::size_t n = older.size();
+    const std::size_t m = newer.size();
+    std::size_t front = 0;
+    while (front < n && front < m && sameLine(older[front], newer[front]))
+        ++front;
+    std::size_t back = 0;
+    while (back < n - front && back < m - front && sameLine(older[n - 1 - back], newer[m - 1 - back]))
+        ++back;
+    LinesDelta delta;
+    delta.at = front;
+    delta.newerCount = m - back - front;
+    delta.older.assign(older.begin() + static_cast<std::ptrdiff_t>(front),
+                       older.begin() + static_cast<std::ptrdiff_t>(n - back));
+    const auto keepNumber = [&](std::size_t o, std::size_t w) {
+        if (older[o] == newer[w])
+            return;
+        const auto index = static_cast<std::uint32_t>(o);
+        if (o < static_cast<std::size_t>(kMaxScriptLines) && older[o].compare(0, kNumberBytes, linePrefix(static_cast<int>(o))) == 0) {
+            if (!delta.byPlace.empty() && delta.byPlace.back().first + delta.byPlace.back().count == index)
+                ++delta.byPlace.back().count;
+            else
+                delta.byPlace.push_back({index, 1});
+            return;
+        }
+        LinesDelta::Number number{index, {}};
+        older[o].copy(number.text.data(), kNumberBytes);
+        delta.numbers.push_back(number);
+    };
+    for (std::size_t i = 0; i < front; ++i)
+        keepNumber(i, i);
+    for (std::size_t j = 0; j < back; ++j)
+        keepNumber(n - back + j, m - back + j);
+    return delta;
+}
+
+std::vector<std::string> ScriptEditor::rebuild(const LinesDelta& delta, const std::vector<std::string>& newer)
+{
+    std::vector<std::string> lines;
+    lines.reserve(newer.size() - delta.newerCount + delta.older.size());
+    const auto at = newer.begin() + static_cast<std::ptrdiff_t>(delta.at);
+    lines.insert(lines.end(), newer.begin(), at);
+    lines.insert(lines.end(), delta.older.begin(), delta.older.end());
+    lines.insert(lines.end(), at + static_cast<std::ptrdiff_t>(delta.newerCount), newer.end());
+    for (const LinesDelta::Run& run : delta.byPlace)
+        for (std::uint32_t i = run.first; i < run.first + run.count; ++i)
+            lines[i].replace(0, kNumberBytes, linePrefix(static_cast<int>(i)));
+    for (const LinesDelta::Number& number : delta.numbers)
+        lines[number.index].replace(0, kNumberBytes, number.text.data(), kNumberBytes);
+    return lines;
+}
+
+void ScriptEditor::push(std::vector<Step>& steps, Step step)
+{
+    steps.push_back(std::move(step));
+    std::size_t total = 0;
+    for (const Step& s : steps)
+        total += s.bytes;
+    std::size_t drop = 0;
+    while (steps.size() - drop > 1 && (steps.size() - drop > kHistoryDepth || total > kHistoryBytes))
+        total -= steps[drop++].bytes;
+    steps.erase(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(drop));
+}
+
+std::size_t ScriptEditor::undoBytes() const
+{
+    std::size_t total = 0;
+    for (const Step& s : undo_)
+        total += s.bytes;
+    return total;
+}
+
+void ScriptEditor::remember(Snapshot before, bool counts)
+{
+    Step step{difference(before.lines, lines_), before.selected, before.revision, 0};
+    step.bytes = step.delta.bytes();
+    push(undo_, std::move(step));
     redo_.clear();
     prepared_.reset();
     if (counts)
@@ -81,10 +180,15 @@ void ScriptEditor::startHistory()
     savedRevision_ = geaendert_ ? -1 : revision_;
 }
 
-void ScriptEditor::restore(Snapshot state, std::vector<Snapshot>& other)
+void ScriptEditor::restore(std::vector<Step>& from, std::vector<Step>& other)
 {
-    other.push_back(snapshot());
-    lines_ = std::move(state.lines);
+    Step state = std::move(from.back());
+    from.pop_back();
+    std::vector<std::string> lines = rebuild(state.delta, lines_);
+    Step back{difference(lines_, lines), selected_, revision_, 0};
+    back.bytes = back.delta.bytes();
+    push(other, std::move(back));
+    lines_ = std::move(lines);
     selected_ = state.selected < count() ? state.selected : -1;
     revision_ = state.revision;
     prepared_.reset();
@@ -98,9 +202,7 @@ bool ScriptEditor::undo()
 {
     if (!canUndo())
         return false;
-    Snapshot state = std::move(undo_.back());
-    undo_.pop_back();
-    restore(std::move(state), redo_);
+    restore(undo_, redo_);
     return true;
 }
 
@@ -108,9 +210,7 @@ bool ScriptEditor::redo()
 {
     if (!canRedo())
         return false;
-    Snapshot state = std::move(redo_.back());
-    redo_.pop_back();
-    restore(std::move(state), undo_);
+    restore(redo_, undo_);
     return true;
 }
 
@@ -176,8 +276,11 @@ bool ScriptEditor::NeueZeile()
     if (refuseAtLimit(1))
         return false;
     long long last = -1;
-    if (!lines_.empty() && !tryParseInteger(characterSlice(lines_.back(), 1, 3), last))
-        last = count() - 1; // a line out of layout: number by its place instead
+    // A line out of layout, or one whose successor would need a fourth digit
+    // (a file numbered up to 999 with fewer lines): number by its place instead.
+    if (!lines_.empty() && (!tryParseInteger(characterSlice(lines_.back(), 1, 3), last) ||
+                            last < 0 || last + 1 >= kMaxScriptLines))
+        last = count() - 1;
     prepared_ = snapshot();
     lines_.push_back(linePrefix(static_cast<int>(last + 1)));
     selected_ = count() - 1;
@@ -190,11 +293,12 @@ bool ScriptEditor::appendCommand(const std::string& text)
 {
     if (selected_ < 0)
         return false;
-    remember(aendern_ ? std::nullopt : std::move(prepared_));
+    Snapshot before = !aendern_ && prepared_ ? std::move(*prepared_) : snapshot();
     std::string& line = lines_[static_cast<std::size_t>(selected_)];
     if (aendern_)
         line = characterSlice(line, 0, 5);
     line += text;
+    remember(std::move(before));
     geaendert_ = true;
     scanSelectedState();
     notify({.lines = true});
@@ -227,10 +331,11 @@ bool ScriptEditor::insertLine()
     if (aktiv_ || refuseAtLimit(1))
         return false;
     const int at = selected_ >= 0 ? selected_ + 1 : 0;
-    remember(std::nullopt, false);
+    Snapshot before = snapshot();
     lines_.insert(lines_.begin() + at, linePrefix(at));
     selected_ = at;
     NeuDurchzaehlen();
+    remember(std::move(before), false);
     scanSelectedState();
     notify({.lines = true, .selection = true});
     return true;
@@ -244,10 +349,11 @@ bool ScriptEditor::deleteLine()
         prompter_.ask(kTitle, "Diese Zeile kann nicht gelöscht werden!", PromptIcon::None, PromptButtons::Ok);
         return false;
     }
-    remember();
+    Snapshot before = snapshot();
     lines_.erase(lines_.begin() + selected_);
     --selected_;
     NeuDurchzaehlen();
+    remember(std::move(before));
     scanSelectedState();
     geaendert_ = true;
     notify({.lines = true, .selection = true, .redraw = Redraw::Path});
@@ -263,12 +369,13 @@ bool ScriptEditor::moveLine(int from, int target)
         target = count() - 1;
     if (target == 0)
         return false;
-    remember();
+    Snapshot before = snapshot();
     std::string moved = std::move(lines_[static_cast<std::size_t>(from)]);
     lines_.erase(lines_.begin() + from);
     lines_.insert(lines_.begin() + target, std::move(moved));
     selected_ = target;
     NeuDurchzaehlen();
+    remember(std::move(before));
     scanSelectedState();
     geaendert_ = true;
     notify({.lines = true, .selection = true, .redraw = Redraw::Path});
@@ -328,9 +435,10 @@ bool ScriptEditor::appendLines(const std::vector<std::string>& fileLines)
     const std::size_t added = fileLines.empty() ? 0 : fileLines.size() - 1;
     if (refuseAtLimit(added))
         return false;
-    remember();
+    Snapshot before = snapshot();
     if (added > 0)
         lines_.insert(lines_.end(), fileLines.begin() + 1, fileLines.end());
+    remember(std::move(before));
     selected_ = count() - 1;
     scanSelectedState();
     geaendert_ = true;

@@ -17,6 +17,8 @@
 //      the selected line and keeps its number; Cancel calls cancelPrepared(),
 //      which changes nothing while Aendern is set;
 //   3. endEdit() clears Aendern and asks for a redraw.
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -198,6 +200,38 @@ public:
     std::size_t redoCount() const { return redo_.size(); }
     // The number of steps kept; older ones are dropped.
     static constexpr std::size_t kHistoryDepth = 100;
+    // Each step keeps only what it changed (a renumbering keeps the old numbers,
+    // not the lines). The bytes the steps of each direction may hold: beyond it
+    // the oldest steps are dropped, the newest is always kept.
+    static constexpr std::size_t kHistoryBytes = 64u * 1024u * 1024u;
+    // The bytes the undo steps hold now (text of the lines they keep).
+    std::size_t undoBytes() const;
+
+    // How to rebuild an older state of the lines from a newer one: the lines in
+    // between the parts both share are kept whole, lines that only changed
+    // their number ("N" + digits + blank) keep their old number alone.
+    struct LinesDelta {
+        std::size_t at = 0;                 // first line that is not shared
+        std::size_t newerCount = 0;         // lines of the newer state from at on that are replaced
+        std::vector<std::string> older;     // the older state's lines in their place
+        // Kept lines whose number changed: runs of older indices that were
+        // numbered by their place (as after every renumbering), and single
+        // lines with any other number.
+        struct Run {
+            std::uint32_t first;
+            std::uint32_t count;
+        };
+        struct Number {
+            std::uint32_t index;
+            std::array<char, 5> text;
+        };
+        std::vector<Run> byPlace;
+        std::vector<Number> numbers;
+        std::size_t bytes() const;
+    };
+    static LinesDelta difference(const std::vector<std::string>& older,
+                                 const std::vector<std::string>& newer);
+    static std::vector<std::string> rebuild(const LinesDelta& delta, const std::vector<std::string>& newer);
 
 private:
     struct Snapshot {
@@ -205,13 +239,21 @@ private:
         int selected = -1;
         long long revision = 0;
     };
+    struct Step {
+        LinesDelta delta; // rebuilds the step's state from the state after it
+        int selected = -1;
+        long long revision = 0;
+        std::size_t bytes = 0;
+    };
     Snapshot snapshot() const { return {lines_, selected_, revision_}; }
-    // Before a change: keeps the state as it stands (or before, the state
-    // NeueZeile left behind for this command) for undo and starts a new revision.
-    // A change that does not count (a placeholder insert) keeps the revision.
-    void remember(std::optional<Snapshot> before = std::nullopt, bool counts = true);
+    // After a change: keeps how to get back to before (a snapshot taken before
+    // the change, or the state NeueZeile left behind for this command) and starts
+    // a new revision. A change that does not count (a placeholder insert) keeps
+    // the revision.
+    void remember(Snapshot before, bool counts = true);
     void startHistory();
-    void restore(Snapshot state, std::vector<Snapshot>& other);
+    void restore(std::vector<Step>& from, std::vector<Step>& other);
+    static void push(std::vector<Step>& steps, Step step);
 
     bool refuseAtLimit(std::size_t added);
     void scanSelectedState();
@@ -228,8 +270,8 @@ private:
     bool aktiv_ = false;
     std::vector<Listener> listeners_;
 
-    std::vector<Snapshot> undo_;
-    std::vector<Snapshot> redo_;
+    std::vector<Step> undo_;
+    std::vector<Step> redo_;
     std::optional<Snapshot> prepared_; // the state before NeueZeile, until OK or Cancel
     long long revision_ = 0;           // names the state of the lines
     long long nextRevision_ = 1;

@@ -100,8 +100,17 @@ void LengthField::showPulses()
 
 void LengthField::snap()
 {
+    // A number too large for a script line stays for OK to refuse; snapping it
+    // would silently put the last pulse count's length in its place.
+    if (isOverlongLength(ss(edit_->text()), settings_.text(travel_)))
+        return;
     if (const auto snapped = snappedLength(settings_.text(travel_), ss(pulses_->text())))
         edit_->setText(qs(*snapped));
+}
+
+Check LengthField::checkFits(const char* name) const
+{
+    return checkLengthsFit({{name, ss(edit_->text()), settings_.text(travel_)}});
 }
 
 bool LengthField::eventFilter(QObject* watched, QEvent* event)

@@ -86,6 +86,8 @@ public:
     QLineEdit* edit() const { return edit_; }
     QLabel* pulses() const { return pulses_; }
     void snap();
+    // Refuses a text too large for a script line, naming the field.
+    Check checkFits(const char* name) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,8 +3,35 @@
 #include <QAbstractButton>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QValidator>
 
 namespace tarvelo {
+
+namespace {
+
+// The same character set for everything that reaches the field without a key
+// press: pasting (Ctrl+V, Shift+Insert, the edit menu, the middle button),
+// dropping and input methods. Such a text is taken whole or not at all, so a
+// pasted "12 34" or a line break never ends up in a digits-only field.
+class CharacterValidator : public QValidator {
+public:
+    CharacterValidator(KeyFilter::Accepts accepts, QObject* parent)
+        : QValidator(parent), accepts_(std::move(accepts))
+    {
+    }
+    State validate(QString& input, int&) const override
+    {
+        for (const char32_t c : input.toUcs4())
+            if (!accepts_(c))
+                return Invalid;
+        return Acceptable;
+    }
+
+private:
+    KeyFilter::Accepts accepts_;
+};
+
+} // namespace
 
 KeyFilter::KeyFilter(QAbstractButton* enterClicks, Accepts accepts, QObject* parent)
     : QObject(parent), enterClicks_(enterClicks), accepts_(std::move(accepts))
@@ -13,6 +40,8 @@ KeyFilter::KeyFilter(QAbstractButton* enterClicks, Accepts accepts, QObject* par
 
 void KeyFilter::install(QLineEdit* field, QAbstractButton* enterClicks, Accepts accepts)
 {
+    if (accepts)
+        field->setValidator(new CharacterValidator(accepts, field));
     field->installEventFilter(new KeyFilter(enterClicks, std::move(accepts), field));
 }
 

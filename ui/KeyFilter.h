@@ -20,7 +20,9 @@ public:
     // the field does not take. accepts: nullptr for every key.
     KeyFilter(QAbstractButton* enterClicks, Accepts accepts, QObject* parent);
 
-    // Installs a new filter on field, owned by the field.
+    // Installs a new filter on field, owned by the field. With a character set,
+    // also a validator that refuses a pasted or dropped text with any other
+    // character (it replaces a validator the field had).
     static void install(QLineEdit* field, QAbstractButton* enterClicks, Accepts accepts);
 
 protected:

@@ -106,6 +106,8 @@ void ArcWindow::okClicked()
     // Angles that cannot be drawn are refused before the line changes.
     if (refused(checkArc(services_.settings, ss(EditRadius()->text()), aw, ew)))
         return;
+    if (refused(radius_->checkFits("Radius")))
+        return;
     radius_->snap();
     const std::string r = ss(EditRadius()->text());
     if (refused(checkNumbers({r})))

@@ -39,6 +39,8 @@ void TFormLine::okClicked()
     // The zero test sees the texts as typed.
     if (refused(checkLine(services_.settings, ss(EditX()->text()), ss(EditY()->text()))))
         return;
+    if (refused(x_->checkFits("X")) || refused(y_->checkFits("Y")))
+        return;
     x_->snap();
     y_->snap();
     const std::string x = ss(EditX()->text());

@@ -2,6 +2,7 @@
 
 #include "core/file_error.h"
 #include "core/prompter.h"
+#include "preview/view_rules.h"
 #include "ui/KeyFilter.h"
 #include "ui/UpDown.h"
 
@@ -87,6 +88,10 @@ void TFormNullpunkt::showEvent(QShowEvent* event)
 
 void TFormNullpunkt::okClicked()
 {
+    // What the next start could not read back is refused rather than stored.
+    if (refuse(prompter_, checkZeroCoordinate("X", ss(x_->text()), view::kZeroXMin, view::kZeroXMax)) ||
+        refuse(prompter_, checkZeroCoordinate("Y", ss(y_->text()), view::kZeroYMin, view::kZeroYMax)))
+        return;
     try {
         saveZeroPoint(iniPath_, {ss(x_->text()), ss(y_->text()), visible_->isChecked()});
     } catch (const FileError& e) {

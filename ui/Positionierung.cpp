@@ -42,6 +42,8 @@ void TFormPos::okClicked()
     // A positioning move must move in X or Y; Z alone is refused.
     if (refused(checkPositioning(services_.settings, ss(EditX()->text()), ss(EditY()->text()))))
         return;
+    if (refused(x_->checkFits("X")) || refused(y_->checkFits("Y")) || refused(z_->checkFits("Z")))
+        return;
     for (LengthField* f : {x_, y_, z_})
         f->snap();
     const std::string x = ss(EditX()->text());

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include <climits>
@@ -46,10 +45,8 @@ TFormText::TFormText(const CommandWindowServices& services, QWidget* parent)
     large.setPixelSize(18);
     large.setBold(true);
     text_->setFont(large);
-    // Pasted text keeps to the characters of the lettering, as typed text does;
-    // a double quote would end the text inside the line.
-    text_->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[A-Za-z0-9 +\\-.=]*")), text_));
+    // Typed and pasted text keep to the characters of the lettering; a double
+    // quote would end the text inside the line.
     KeyFilter::install(text_, okButton(), isTextCharacter);
     groupLayout->addWidget(text_);
     outer->addWidget(group);
@@ -141,10 +138,13 @@ void TFormText::checkDepth()
 void TFormText::okClicked()
 {
     const std::string text = ss(text_->text());
-    if (refused(checkText(services_.settings, text)))
+    const std::string height = ss(height_->text());
+    const std::string depth = ss(depth_->text());
+    const std::string spacing = ss(spacing_->text());
+    if (refused(checkText(services_.settings, text, height, depth, spacing)))
         return;
     // The numbers are written as they stand in their fields.
-    write(textCommand(text, ss(height_->text()), ss(depth_->text()), ss(spacing_->text())));
+    write(textCommand(text, height, depth, spacing));
     services_.preview.neuZeichnen();
     close();
 }

@@ -42,6 +42,8 @@ void TFormZV::okClicked()
 {
     if (refused(checkZInfeed(services_.settings, ss(EditZ()->text()))))
         return;
+    if (refused(z_->checkFits("Z")))
+        return;
     z_->snap();
     const std::string z = ss(EditZ()->text());
     if (refused(checkNumbers({z})))

@@ -239,10 +239,78 @@ TEST(CommandText, TextFieldsAndLine)
     const MachineSettings ok = configured();
     MachineSettings noY = ok;
     noY.setText(Setting::YTakt, "0");
-    EXPECT_EQ(textOf(checkText(ok, "")), "Nichts schreiben macht keinen Sinn!");
-    EXPECT_EQ(textOf(checkText(noY, "")), kConfigurationMessage);
-    EXPECT_EQ(textOf(checkText(ok, "Test")), "(accepted)");
+    EXPECT_EQ(textOf(checkText(ok, "", "10", "1", "2")), "Nichts schreiben macht keinen Sinn!");
+    EXPECT_EQ(textOf(checkText(noY, "", "10", "1", "2")), kConfigurationMessage);
+    EXPECT_EQ(textOf(checkText(ok, "Test", "10", "1", "2")), "(accepted)");
+    // Enter writes a height as typed, below the field's range too.
+    EXPECT_EQ(textOf(checkText(ok, "Test", "5", "1", "250")), "(accepted)");
     EXPECT_EQ(textCommand("Test", "10", "1", "2"), "GT0 H10 Z1 A2 \"Test\"");
+}
+
+// An emptied or pasted number field would write a text line the lettering
+// cannot read ("GT0 H Z1 A2").
+TEST(CommandText, TextNumbersMustBeWholeMillimetres)
+{
+    const MachineSettings ok = configured();
+    const std::string thirty(30, '9');
+    const struct {
+        const char *height, *depth, *spacing, *message;
+    } cases[] = {
+        {"", "1", "2", "Bitte die Schrifth\u00F6he in ganzen Millimetern von 0 bis 999999999 angeben!"},
+        {thirty.c_str(), "1", "2", "Bitte die Schrifth\u00F6he in ganzen Millimetern von 0 bis 999999999 angeben!"},
+        {"1000000000", "1", "2", "Bitte die Schrifth\u00F6he in ganzen Millimetern von 0 bis 999999999 angeben!"},
+        {"10", "", "2", "Bitte die Tiefe in ganzen Millimetern von 0 bis 999999999 angeben!"},
+        {"10", "1", "-3", "Bitte den Zeichenabstand in ganzen Millimetern von 0 bis 999999999 angeben!"},
+        {"999999999", "999999999", "0", "(accepted)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        EXPECT_EQ(textOf(checkText(ok, "Test", c.height, c.depth, c.spacing)), c.message);
+    }
+}
+
+// A length is written as digits with a decimal comma, never with an exponent
+// ("R1E15" reads as end angle 15), and only when it reads back the same.
+TEST(CommandText, OverlongLengthsAreRefusedNotSnappedAway)
+{
+    const std::string thousandDigits(1000, '7');
+    const struct {
+        std::string typed;
+        bool overlong;
+    } cases[] = {
+        {"1000000000000000", true},      // 1E15: would need an exponent
+        {"1234567890123,456", true},     // 16 digits: would be written rounded
+        {thousandDigits, true},          // no double holds it
+        {"1E300", true},                 // loaded from a file: more pulses than can be counted
+        {"999999999999,999", false},     // 15 digits: written as it is
+        {"10", false},
+        {"", false}, {"-", false}, {",", false}, // no number: the field falls back to its pulses
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.substr(0, 20));
+        EXPECT_EQ(isOverlongLength(c.typed, "0,001"), c.overlong);
+        const Check check = checkLengthsFit({{"X", "1", "0,001"}, {"Radius", c.typed, "0,001"}});
+        EXPECT_EQ(textOf(check), c.overlong ? "Der Wert bei \"Radius\" ist zu gro\u00DF f\u00FCr eine "
+                                              "Programmzeile. Bitte einen kleineren Wert eingeben."
+                                            : "(accepted)");
+    }
+    EXPECT_FALSE(snappedLength("0,001", "1000000000000000000"));
+    EXPECT_EQ(snappedLength("0,001", "999999999999999"), "999999999999,999");
+    // Without a usable travel the text is neither snapped nor judged here.
+    EXPECT_FALSE(isOverlongLength(thousandDigits, "0"));
+}
+
+TEST(CommandText, ZeroPointCoordinatesMustReadBackAtTheNextStart)
+{
+    const std::string digits25(25, '1');
+    EXPECT_EQ(textOf(checkZeroCoordinate("X", digits25, 0, 500)),
+              "Bitte f\u00FCr X eine ganze Zahl von 0 bis 500 angeben!");
+    EXPECT_EQ(textOf(checkZeroCoordinate("Y", "", -100, 250)),
+              "Bitte f\u00FCr Y eine ganze Zahl von -100 bis 250 angeben!");
+    EXPECT_EQ(textOf(checkZeroCoordinate("X", "501", 0, 500)),
+              "Bitte f\u00FCr X eine ganze Zahl von 0 bis 500 angeben!");
+    for (const char* ok : {"0", "500", "005"})
+        EXPECT_EQ(textOf(checkZeroCoordinate("X", ok, 0, 500)), "(accepted)") << ok;
 }
 
 } // namespace

@@ -266,5 +266,45 @@ TEST_F(FileCommandsTest, EveryCommandComesBackAsItWasSaved)
     EXPECT_TRUE(prompter.messages.empty());
 }
 
+// The dialog checks the name as typed; ".ngc" comes after it, so an existing
+// "teil.ngc" behind a typed "teil" needs its own question.
+TEST_F(FileCommandsTest, ExportAsksBeforeReplacingTheNameWithItsAddedExtension)
+{
+    change();
+    put("teil.ngc", "old");
+    const struct {
+        const char* typed;
+        std::optional<PromptAnswer> answer; // none: no question expected
+        bool replaced;
+    } cases[] = {
+        {"teil", PromptAnswer::No, false},
+        {"teil", PromptAnswer::Yes, true},
+        {"teil.ngc", std::nullopt, true}, // the dialog asked about this name itself
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        put("teil.ngc", "old");
+        prompter.messages.clear();
+        if (c.answer)
+            prompter.queue(*c.answer);
+        chooser.queueExport(path(c.typed));
+        EXPECT_EQ(files.exportieren(100.0), c.replaced);
+        EXPECT_EQ(get("teil.ngc") != "old", c.replaced);
+        ASSERT_EQ(prompter.messages.size(), c.answer ? 1u : 0u);
+        if (c.answer) {
+            EXPECT_EQ(prompter.messages[0].text,
+                      "Die Datei \u201E" + path("teil.ngc") +
+                          "\u201C gibt es bereits. Soll sie durch den exportierten G-Code ersetzt werden?");
+            EXPECT_EQ(prompter.messages[0].buttons, PromptButtons::YesNo);
+        }
+    }
+    // A new name is written without a question.
+    chooser.queueExport(path("neu"));
+    prompter.messages.clear();
+    EXPECT_TRUE(files.exportieren(100.0));
+    EXPECT_TRUE(fs::exists(path("neu.ngc")));
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
 } // namespace
 } // namespace tarvelo

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace tarvelo {
 namespace {
@@ -108,6 +109,36 @@ TEST_F(RecentFilesTest, ChosenEntryOpensAfterTheSaveQuestionOrIsDroppedWhenGone)
     EXPECT_EQ(recent.paths(), (Paths{a}));
     EXPECT_EQ(RecentFiles(ini()).paths(), (Paths{a}));
     EXPECT_EQ(files.DateiName(), a); // the open script stays
+}
+
+// A folder, a pipe or a device under a listed name is no missing file: the
+// message says what it is, and nothing is read from it (a pipe would block).
+TEST_F(RecentFilesTest, ChosenEntryThatIsNoFileSaysWhatItIs)
+{
+    fs::create_directory(path("ordner.cnc"));
+    ASSERT_EQ(::mkfifo(path("pipe.cnc").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* text;
+    } cases[] = {
+        {path("ordner.cnc"), "ein Ordner"},
+        {path("pipe.cnc"), "eine Pipe (FIFO)"},
+        {"/dev/zero", "ein Ger\u00E4t"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        RecentFiles recent(ini());
+        recent.add(c.path);
+        prompter.messages.clear();
+        EXPECT_FALSE(openRecent(c.path, recent, files, prompter));
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0].text,
+                  "\u201E" + c.path + "\u201C ist keine gew\u00F6hnliche Datei, sondern " + c.text +
+                      ", und kann nicht als Programm ge\u00F6ffnet werden. Der Eintrag wird aus der "
+                      "Liste der zuletzt verwendeten Dateien entfernt.");
+        EXPECT_TRUE(recent.paths().empty());
+        EXPECT_EQ(editor.count(), 0); // nothing loaded
+    }
 }
 
 } // namespace

@@ -294,6 +294,22 @@ TEST_F(EditorFixture, TheScriptStopsAtTheLineLimit)
     EXPECT_TRUE(editor.NeuHinzugefuegt());
 }
 
+// A file numbered up to 999 with fewer lines than the limit: the next line is
+// numbered by its place, never with a fourth digit.
+TEST_F(EditorFixture, ANewLineNeverGetsAFourDigitNumber)
+{
+    const struct {
+        const char* last;
+        const char* expected;
+    } cases[] = {{"N999 M03", "N003 "}, {"N-05 M03", "N003 "}, {"N998 M03", "N999 "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.last);
+        load({"N000 G91", "N001 M05", c.last}, 0); // a line with a command is selected
+        ASSERT_TRUE(editor.NeueZeile());
+        EXPECT_EQ(editor.lines().back(), c.expected);
+    }
+}
+
 TEST_F(EditorFixture, FileCommands)
 {
     load(kFive, 2);

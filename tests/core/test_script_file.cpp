@@ -298,27 +298,55 @@ TEST_F(ScriptFileOnDisk, SaveRefusesPipesSocketsAndDevices)
     EXPECT_TRUE(fs::is_character_file(device));
 }
 
-// A save killed half-way leaves its temporary; the next save of that file
-// removes it, but neither the temporary of a save still running (it holds a
-// lock) nor files that only look similar.
-TEST_F(ScriptFileOnDisk, SaveRemovesStaleTemporariesOfItsOwnFile)
+// A save killed half-way leaves its temporary; a later save in that folder
+// removes it once it is old. Never a user's file that merely looks similar,
+// never the temporary of a save still running (locked), and never a young one
+// (a save may have created it and not yet locked it).
+TEST_F(ScriptFileOnDisk, SaveRemovesOnlyOldUnlockedTemporariesOfOurOwn)
 {
-    for (const char* name : {".job.cnc.Ab12Cd", ".job.cnc.zzzzzz", ".job.cnc.running",
-                             ".job.cnc.abc", ".job.cnc.abc-ef", ".other.cnc.Ab12Cd", "job.cnc.Ab12Cd"})
-        put(path(name), "half");
-    const std::string running = path(".job.cnc.Runnin");
-    put(running, "half");
-    const int held = ::open(running.c_str(), O_RDONLY | O_CLOEXEC);
+    const auto age = [this](const char* name, int seconds) {
+        const timespec times[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path(name).c_str(), times, 0), 0);
+    };
+    const std::vector<std::string> users = {".job.cnc.sicher", ".tarvelo.ini.backup", ".job.cnc.Ab12Cd",
+                                            ".tarvelo-tmp-abc", ".tarvelo-tmp-Ab12Cd.cnc"};
+    for (const std::string& name : users) {
+        put(path(name), "user");
+        age(name.c_str(), 3600);
+    }
+    put(path(".tarvelo-tmp-Stale1"), "half");
+    age(".tarvelo-tmp-Stale1", 3600);
+    put(path(".tarvelo-tmp-Young1"), "racing save, not yet locked");
+    age(".tarvelo-tmp-Young1", 3);
+    put(path(".tarvelo-tmp-Lockd1"), "running save");
+    age(".tarvelo-tmp-Lockd1", 3600);
+    const int held = ::open(path(".tarvelo-tmp-Lockd1").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
     writeFileAtomically(path("job.cnc"), "N000 G91\r\n");
     ::close(held);
 
+    std::vector<std::string> expected = users;
+    expected.insert(expected.end(), {".tarvelo-tmp-Lockd1", ".tarvelo-tmp-Young1", "job.cnc"});
+    std::sort(expected.begin(), expected.end());
     EXPECT_EQ(get(path("job.cnc")), "N000 G91\r\n");
-    EXPECT_EQ(entries(), (std::vector<std::string>{".job.cnc.Runnin", ".job.cnc.abc", ".job.cnc.abc-ef",
-                                                   ".job.cnc.running", ".other.cnc.Ab12Cd",
-                                                   "job.cnc", "job.cnc.Ab12Cd"}));
+    EXPECT_EQ(entries(), expected);
+}
+
+// The temporary's name does not grow with the target's: a name at the limit of
+// the file system saves, one beyond it is refused in German.
+TEST_F(ScriptFileOnDisk, LongFileNamesSaveUpToTheLimit)
+{
+    const std::string longest = path(std::string(251, 'a') + ".cnc");
+    writeScriptFile(longest, {"N000 G91"}, TextEncoding::Windows1252);
+    EXPECT_EQ(get(longest), "N000 G91\r\n");
+
+    const std::string tooLong = path(std::string(252, 'b') + ".cnc");
+    const std::string message =
+        messageOf([&] { writeScriptFile(tooLong, {"N000 G91"}, TextEncoding::Windows1252); });
+    EXPECT_NE(message.find("der Dateiname ist zu lang"), std::string::npos) << message;
+    EXPECT_EQ(entries(), std::vector<std::string>{std::string(251, 'a') + ".cnc"});
 }
 
 TEST_F(ScriptFileOnDisk, ReadRefusesWithTheFileNameAndTheReason)

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFile>
 #include <QFocusEvent>
 #include <QLabel>
@@ -341,6 +342,93 @@ TEST_F(CommandWindowsTest, PastedLineBreakCannotSplitARemark)
     EXPECT_EQ(field->text(), "eins");
     field->insert(" zwei");
     EXPECT_EQ(field->text(), "eins zwei");
+}
+
+// Pasted, dropped or composed text keeps to the characters the keys allow,
+// and is taken whole or not at all.
+TEST_F(CommandWindowsTest, PastedTextKeepsToTheCharactersOfTheField)
+{
+    const struct {
+        QLineEdit* field;
+        const char* pasted;
+        const char* kept;
+    } cases[] = {
+        {windows.line().EditX(), "1\n2", "5"},
+        {windows.line().EditX(), "12", "512"},
+        {windows.arcClockwise().EditAW(), "9 0", "5"},
+        {windows.text().EditHoehe(), "12 34", "5"},
+        {windows.text().EditText(), "Ab\"c", "5"},
+        {windows.zeroPoint().Edit1(), "1\t2", "5"},
+        {windows.workpiece().EditLaenge(), "-2", "5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field->objectName().toStdString() + " " + c.pasted);
+        c.field->setText("5");
+        QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+        QTest::keyClick(c.field, Qt::Key_Insert, Qt::ShiftModifier);
+        EXPECT_EQ(c.field->text().toStdString(), c.kept);
+    }
+}
+
+// A number that fits the field's characters but not a script line is refused
+// with a message, not snapped to the last pulse count nor written.
+TEST_F(CommandWindowsTest, OverlongOrEmptiedNumbersAreRefusedNotWritten)
+{
+    const std::string tooLarge = "Der Wert bei \"X\" ist zu gro\u00DF f\u00FCr eine Programmzeile. "
+                                 "Bitte einen kleineren Wert eingeben.";
+    const QString thousandDigits(1000, QLatin1Char('7'));
+    whileShown = [&](QDialog&) {
+        TFormLine& w = windows.line();
+        w.EditX()->setText("2");
+        QApplication::clipboard()->setText(thousandDigits);
+        QTest::keyClick(w.EditX(), Qt::Key_Insert, Qt::ShiftModifier);
+        leave(w.EditX());
+        EXPECT_EQ(w.EditX()->text().size(), 1001); // not snapped away
+        w.okButton()->click();
+        ASSERT_EQ(messageTexts(prompter), std::vector<std::string>{tooLarge});
+        w.cancelButton()->click();
+    };
+    openers.openNew(CommandDialog::Line);
+    EXPECT_EQ(editor.lines(), std::vector<std::string>{"N000 G91"});
+
+    prompter.messages.clear();
+    whileShown = [&](QDialog&) {
+        ArcWindow& w = windows.arcClockwise();
+        w.EditRadius()->setText("1000000000000000");
+        w.okButton()->click();
+        w.cancelButton()->click();
+    };
+    openers.openNew(CommandDialog::KreisRechts);
+    EXPECT_EQ(messageTexts(prompter),
+              std::vector<std::string>{"Der Wert bei \"Radius\" ist zu gro\u00DF f\u00FCr eine "
+                                       "Programmzeile. Bitte einen kleineren Wert eingeben."});
+    EXPECT_EQ(editor.lines(), std::vector<std::string>{"N000 G91"});
+
+    prompter.messages.clear();
+    whileShown = [&](QDialog&) {
+        TFormText& w = windows.text();
+        type(w.EditText(), "AB");
+        w.EditHoehe()->clear();
+        QTest::keyClick(w.EditHoehe(), Qt::Key_Return);
+        w.cancelButton()->click();
+    };
+    openers.openNew(CommandDialog::Text);
+    EXPECT_EQ(messageTexts(prompter),
+              std::vector<std::string>{
+                  "Bitte die Schrifth\u00F6he in ganzen Millimetern von 0 bis 999999999 angeben!"});
+    EXPECT_EQ(editor.lines(), std::vector<std::string>{"N000 G91"});
+
+    // A zero point the next start would read as 5 is not stored.
+    prompter.messages.clear();
+    whileShown = [&](QDialog& dialog) {
+        type(windows.zeroPoint().Edit1(), QString(25, QLatin1Char('1')));
+        windows.zeroPoint().okButton()->click();
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+    };
+    windows.openZeroPoint();
+    EXPECT_EQ(messageTexts(prompter),
+              std::vector<std::string>{"Bitte f\u00FCr X eine ganze Zahl von 0 bis 500 angeben!"});
+    EXPECT_FALSE(QFile::exists(dir.filePath("tarvelo.ini")));
 }
 
 TEST_F(CommandWindowsTest, ZInfeedShowsTheHeightBeforeTheEditedLine)

@@ -8,6 +8,8 @@
 #include "ui/Einstellungen.h"
 #include "ui/HoldButton.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,6 +84,28 @@ TEST_F(EinstellungenTest, TypedTextsAreTheLiveSettingsAndKeyFiltersDiscardTheRes
     // Ctrl+V types nothing into a filtered field.
     QTest::keyClick(edit(Setting::YSens), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(settings.text(Setting::YSens), "88");
+}
+
+// Pasting (Shift+Insert here) must not slip past the key filter: a blank or a
+// line break is refused whole, in the digits-only and in the travel fields.
+TEST_F(EinstellungenTest, PastedTextKeepsToTheCharactersOfTheField)
+{
+    struct Row { Setting s; const char* before; const char* pasted; const char* result; };
+    const Row rows[] = {
+        {Setting::SignalPause, "200", "12 34", "200"},
+        {Setting::SignalPause, "200", "12\n34", "200"},
+        {Setting::XTakt, "0", "0,25\n", "0"},
+        {Setting::XRe, "1", "1b2", "1"},
+        {Setting::SignalPause, "200", "34", "20034"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(settingInfo(r.s).name) + " " + r.pasted);
+        form.setFieldText(r.s, QString::fromLatin1(r.before));
+        QApplication::clipboard()->setText(QString::fromLatin1(r.pasted));
+        QTest::keyClick(edit(r.s), Qt::Key_Insert, Qt::ShiftModifier);
+        EXPECT_EQ(form.fieldText(r.s).toStdString(), r.result);
+        EXPECT_EQ(settings.text(r.s), r.result);
+    }
 }
 
 TEST_F(EinstellungenTest, StatusRegisterFollowsThePortAddress)
