@@ -6,6 +6,7 @@
 #include "machine/calibration.h"
 #include "machine/live_status.h"
 #include "machine/port.h"
+#include "ui/FixedWindow.h"
 #include "ui/HoldButton.h"
 #include "ui/KeyFilter.h"
 
@@ -18,6 +19,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -72,12 +74,13 @@ QLabel* label(const QString& text, QWidget* parent)
 } // namespace
 
 TFormEinstellungen::TFormEinstellungen(const SetupSeams& seams, std::string iniPath, QWidget* parent)
-    : QDialog(parent), seams_(seams), iniPath_(std::move(iniPath)), loops_(seams, nullptr)
+    : QDialog(parent), seams_(seams), iniPath_(std::move(iniPath)),
+      // A running measurement's fields show what it wrote so far ("0" while it measures).
+      loops_(seams, [this] { showSettings(); })
 {
     setObjectName(QStringLiteral("FormEinstellungen"));
     setWindowTitle(QStringLiteral("Einstellungen"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    setWindowFlags(Qt::Dialog | kFixedWindowFlags);
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(8);
     setFont(font);
@@ -295,10 +298,15 @@ void TFormEinstellungen::bindField(Setting s, QWidget* field)
     fields_[index(s)] = field;
     const bool travel = s == Setting::XTakt || s == Setting::YTakt || s == Setting::ZTakt;
     if (!travel) {
-        // Digits only, and no edit menu (nothing is pasted that way either).
+        // Digits only, and no edit menu. A combo box takes the keys itself and
+        // hands them to its line edit directly, past any filter on the edit; the
+        // validator also holds for what is pasted (Shift+Insert, middle button).
         auto* combo = qobject_cast<QComboBox*>(field);
         auto* edit = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(field);
         KeyFilter::install(edit, nullptr, keys::digits);
+        if (combo)
+            combo->installEventFilter(new KeyFilter(nullptr, keys::digits, combo));
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
         field->setContextMenuPolicy(Qt::PreventContextMenu);
         edit->setContextMenuPolicy(Qt::PreventContextMenu);
     }
@@ -330,8 +338,12 @@ void TFormEinstellungen::setFieldText(Setting s, const QString& text)
 void TFormEinstellungen::showSettings()
 {
     showing_ = true;
-    for (const SettingInfo& info : settingTable())
-        setFieldText(info.field, QString::fromStdString(seams_.settings.text(info.field)));
+    // Only what differs, so a field being typed in keeps its caret.
+    for (const SettingInfo& info : settingTable()) {
+        const QString text = QString::fromStdString(seams_.settings.text(info.field));
+        if (fieldText(info.field) != text)
+            setFieldText(info.field, text);
+    }
     showing_ = false;
 }
 

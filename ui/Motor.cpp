@@ -2,6 +2,7 @@
 
 #include "core/atomic_file.h"
 #include "core/file_error.h"
+#include "ui/FixedWindow.h"
 #include "ui/HoldButton.h"
 #include "ui/KeyFilter.h"
 
@@ -10,6 +11,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -57,7 +59,7 @@ TFormMotor::TFormMotor(const SetupSeams& seams, QWidget* parent)
 {
     setObjectName(QStringLiteral("FormMotor"));
     setWindowTitle(QStringLiteral(" Tarvelo  Motor-Test"));
-    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Tool | kFixedWindowFlags);
     chooseSaveFile = [this]() -> std::optional<std::string> {
         const QString name = QFileDialog::getSaveFileName(this, QString(), QString(),
                                                           QStringLiteral("TEXT (*.txt)"));
@@ -65,8 +67,21 @@ TFormMotor::TFormMotor(const SetupSeams& seams, QWidget* parent)
             return std::nullopt;
         return name.toStdString();
     };
+    // The window's fixed client area of 409 by 253 pixels holds all its groups
+    // with a small font and tight layouts.
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(10);
+    setFont(font);
     makeControls();
-    resize(409, 253);
+    for (QLayout* layout : findChildren<QLayout*>()) {
+        layout->setContentsMargins(2, 0, 2, 1);
+        layout->setSpacing(1);
+    }
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        edit->setMaximumWidth(46);
+    for (QSpinBox* box : findChildren<QSpinBox*>())
+        box->setMaximumWidth(56);
+    setFixedSize(409, 253);
     render();
 }
 

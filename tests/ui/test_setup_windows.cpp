@@ -12,9 +12,11 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -66,7 +68,13 @@ TEST_F(SetupWindowsTest, SettingsWindowCalibrationButtonsFillTheirFields)
 {
     TFormEinstellungen form(seams(), dir.filePath("tarvelo.ini").toStdString());
     form.show();
+    // The field shows "0" while the measurement runs, not the old value.
+    settings.setText(Setting::XSens, "99");
+    form.showSettings();
+    QString during;
+    QTimer::singleShot(0, &form, [&] { during = form.fieldText(Setting::XSens); });
     form.button("XSensAutoBtn")->click();
+    EXPECT_EQ(during, "0");
     EXPECT_EQ(form.fieldText(Setting::XSens), "44");
     EXPECT_EQ(settings.text(Setting::XSens), "44");
     EXPECT_EQ(port->values(), (std::vector<int>{8, 0}));
@@ -113,6 +121,7 @@ TEST_F(SetupWindowsTest, MotorWindowShowsTheBenchAndStopsItsMotorWhenClosed)
 TEST_F(SetupWindowsTest, ManualWindowJogsWhileTheKeyIsHeld)
 {
     settings.setText(Setting::SensorNull, "120");
+    settings.setText(Setting::XSens, "44"); // the pulse at which the move stops is seen
     TFormManuell form(seams());
     form.show();
     EXPECT_EQ(port->values(), (std::vector<int>{0}));
