@@ -94,6 +94,39 @@ TEST_F(SetupWindowsTest, SettingsWindowCalibrationButtonsFillTheirFields)
     form.close();
 }
 
+// Every label of a setup window is shown whole inside the window's fixed client
+// area, whose title bar has the close button only.
+TEST_F(SetupWindowsTest, SetupWindowsKeepTheirSizeAndShowEveryLabelWhole)
+{
+    TFormEinstellungen settingsWindow(seams(), dir.filePath("tarvelo.ini").toStdString());
+    TFormMotor motor(seams());
+    TFormManuell manual(seams());
+    const std::pair<QDialog*, QSize> windows[] = {
+        {&settingsWindow, {551, 382}}, {&motor, {409, 253}}, {&manual, {359, 360}}};
+    for (const auto& [window, size] : windows) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        window->show();
+        EXPECT_EQ(window->size(), size);
+        EXPECT_EQ(window->minimumSize(), window->maximumSize());
+        EXPECT_LE(window->layout()->minimumSize().width(), size.width());
+        EXPECT_LE(window->layout()->minimumSize().height(), size.height());
+        for (const QLabel* label : window->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            SCOPED_TRACE(label->text().toStdString());
+            if (label->wordWrap())
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+            else
+                EXPECT_GE(label->width(), label->sizeHint().width());
+            EXPECT_TRUE(window->rect().contains(QRect(label->mapTo(window, QPoint(0, 0)), label->size())));
+        }
+        const Qt::WindowFlags flags = window->windowFlags();
+        EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint) && flags.testFlag(Qt::WindowCloseButtonHint));
+        EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        window->close();
+    }
+}
+
 TEST_F(SetupWindowsTest, MotorWindowShowsTheBenchAndStopsItsMotorWhenClosed)
 {
     settings.setText(Setting::SensorNull, "119");
