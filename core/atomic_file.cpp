@@ -13,7 +13,6 @@
 #include <sys/file.h>
 #include <fstream>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace tarvelo {
@@ -44,25 +43,46 @@ private:
     int fd_;
 };
 
+// ": reason" for a known cause; nothing where the system's answer has no
+// German text of ours, rather than a wrong or an English one.
+std::string becauseOf(const std::string& reason)
+{
+    return reason.empty() ? std::string() : ": " + reason;
+}
+
 [[noreturn]] void throwReadError(const std::string& path, int errnoValue)
 {
-    throw FileError(path, "Die Datei " + quotedFileName(path) +
-                              " konnte nicht gelesen werden: " + fileErrorReason(errnoValue) +
+    throw FileError(path, "Die Datei " + quotedFileName(path) + " konnte nicht gelesen werden" +
+                              becauseOf(fileErrorReason(errnoValue)) +
                               ". Bitte Dateinamen und Zugriffsrechte pr\xC3\xBC" "fen.");
 }
 
 [[noreturn]] void throwWriteError(const std::string& path, const std::string& reason)
 {
-    throw FileError(path, "Die Datei " + quotedFileName(path) +
-                              " konnte nicht gespeichert werden: " + reason +
+    throw FileError(path, "Die Datei " + quotedFileName(path) + " konnte nicht gespeichert werden" +
+                              becauseOf(reason) +
                               ". Eine bereits vorhandene Datei bleibt unver\xC3\xA4ndert. "
                               "Bitte einen anderen Speicherort w\xC3\xA4hlen.");
 }
 
+std::string folderOf(const std::string& path);
+std::string resolveLinks(const std::string& path);
+
+bool isFolder(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 [[noreturn]] void throwWriteError(const std::string& path, int errnoValue)
 {
-    throwWriteError(path, errnoValue == ENOENT ? std::string("der Ordner wurde nicht gefunden")
-                                               : fileErrorReason(errnoValue));
+    // "Not found" while writing names the folder only when the folder really is
+    // missing; a folder that exists but takes no new file (/proc) says so.
+    if (errnoValue == ENOENT)
+        throwWriteError(path, isFolder(folderOf(resolveLinks(path)))
+                                  ? "in diesem Ordner k\xC3\xB6nnen keine Dateien angelegt werden"
+                                  : "der Ordner wurde nicht gefunden");
+    throwWriteError(path, fileErrorReason(errnoValue));
 }
 
 std::string folderOf(const std::string& path)
@@ -189,20 +209,39 @@ void removeStaleTemporaries(const std::string& folder)
 
 std::string fileErrorReason(int errnoValue)
 {
+    // strerror() speaks German only with a German message catalogue installed,
+    // so the causes a user can act on are worded here.
     switch (errnoValue) {
     case ENOENT:
         return "nicht gefunden";
     case EACCES:
     case EPERM:
         return "keine Berechtigung";
+    case EROFS:
+        return "der Datentr\xC3\xA4ger ist schreibgesch\xC3\xBCtzt";
     case EISDIR:
-        return "ist ein Ordner";
-    case ENOSPC:
-        return "kein Platz mehr auf dem Datentr\xC3\xA4ger";
+        return "sie ist ein Ordner";
+    case ENOTDIR:
+        return "ein Teil des Pfades ist kein Ordner";
     case ENAMETOOLONG:
         return "der Dateiname ist zu lang";
+    case ELOOP:
+        return "zu viele symbolische Verkn\xC3\xBCpfungen im Pfad";
+    case ENOSPC:
+        return "kein Platz mehr auf dem Datentr\xC3\xA4ger";
+    case EDQUOT:
+        return "das Speicherkontingent (Quota) ist ersch\xC3\xB6pft";
+    case EFBIG:
+        return "die Datei wird zu gro\xC3\x9F";
+    case EIO:
+        return "Ein-/Ausgabefehler des Datentr\xC3\xA4gers";
+    case EXDEV:
+        return "Datei und Ordner liegen auf verschiedenen Datentr\xC3\xA4gern";
+    case EBUSY:
+    case ETXTBSY:
+        return "die Datei wird gerade benutzt";
     default:
-        return std::error_code(errnoValue, std::generic_category()).message();
+        return {};
     }
 }
 

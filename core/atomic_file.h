@@ -19,7 +19,8 @@ std::string readWholeFile(const std::string& path, std::size_t maxBytes);
 void writeFileAtomically(const std::string& path, std::string_view bytes);
 
 // The German reason for an errno value, for messages about files
-// ("nicht gefunden", "keine Berechtigung", ...).
+// ("nicht gefunden", "keine Berechtigung", ...); empty for a value without
+// a German text, which the messages then leave out.
 std::string fileErrorReason(int errnoValue);
 
 // The file name quoted with German quotation marks: „name“.

@@ -76,8 +76,8 @@ void FileCommands::neu()
 {
     if (editor_.Aktiv() || askToSave() == Question::Stop)
         return;
+    // New loads nothing: the encoding of the last load stays for the next save.
     editor_.newScript();
-    encoding_ = TextEncoding::Windows1252;
     setDateiName({});
 }
 

@@ -104,10 +104,32 @@ void ManualControl::manualMove(ManualKey key)
 
     // Everything is converted before the motor starts.
     const double travel = parseDecimal(settings.text(manual.travel));
-    const auto advance = [&] {
-        const double next = parseDecimal(display) + manual.sign * travel;
-        display = formatGeneral(double(roundHalfEven(next * 1000.0)) / 1000.0);
+    const auto stepFrom = [&](const std::string& from) {
+        const double next = parseDecimal(from) + manual.sign * travel;
+        return formatGeneral(double(roundHalfEven(next * 1000.0)) / 1000.0);
     };
+    // The display counts the pulse at which the motor will stop in advance.
+    // When the move ends before that pulse begins (key released on a slow
+    // axis and the stop time reached, a time-out, the window closed, an
+    // error), the display is set back to the pulses that really began, each
+    // step rounded as it was shown.
+    struct Counted {
+        std::string& display;
+        const std::string before;
+        const decltype(stepFrom)& step;
+        int begun = 0;
+        bool finalPulse = false;
+        ~Counted()
+        {
+            if (finalPulse)
+                return;
+            std::string real = before;
+            for (int i = 0; i < begun; ++i)
+                real = step(real);
+            display = real;
+        }
+    } counted{display, display, stepFrom};
+    const auto advance = [&] { display = stepFrom(display); };
     advance();
     const int drive = settingValue(settings, row.direction) & 0xFF;
     const int sensor = settingValue(settings, row.sensor);
@@ -138,6 +160,7 @@ void ManualControl::manualMove(ManualKey key)
 
     while (!fertig_) {
         if (readStatus(port, address) == sensor) {
+            ++counted.begun;
             advance();
             int cycles = 0;
             while (readStatus(port, address) != neutral) {
@@ -151,7 +174,11 @@ void ManualControl::manualMove(ManualKey key)
         noteFertig();
     }
     int cycles = 0;
-    while (!stopNow_ && readStatus(port, address) != sensor) {
+    while (!stopNow_) {
+        if (readStatus(port, address) == sensor) {
+            counted.finalPulse = true;
+            break;
+        }
         if (!waitCycle())
             return;
         if (++cycles > limit)

@@ -3,6 +3,8 @@
 #include "core/command_text.h"
 #include "ui/CommandButtons.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -18,7 +20,7 @@ QString qs(const std::string& utf8) { return QString::fromStdString(utf8); }
 std::string ss(const QString& text) { return text.toStdString(); }
 
 ToolWindow::ToolWindow(const QString& caption, QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Tool | kFixedWindowFlags)
 {
     setWindowTitle(caption);
     setModal(true);
@@ -30,6 +32,9 @@ ToolWindow::ToolWindow(const QString& caption, QWidget* parent)
     buttons_->addStretch(1);
     outer->addLayout(buttons_);
     outer->setSizeConstraint(QLayout::SetFixedSize);
+    // The window is as wide as its caption needs, so the title bar shows it whole.
+    const QMargins margins = outer->contentsMargins();
+    body_->setMinimumWidth(titleBarWidth(caption) - margins.left() - margins.right());
 }
 
 QPushButton* ToolWindow::addButton(const QString& caption)
@@ -39,7 +44,45 @@ QPushButton* ToolWindow::addButton(const QString& caption)
     button->setDefault(false);
     button->setMinimumWidth(75);
     buttons_->addWidget(button);
+    rowButtons_.push_back(button);
     return button;
+}
+
+void ToolWindow::orderFocus()
+{
+    std::vector<QWidget*> fields;
+    std::vector<QWidget*> others;
+    for (QWidget* w : body_->findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        const auto* button = qobject_cast<QAbstractButton*>(w);
+        if (button && !qobject_cast<const QCheckBox*>(button))
+            others.push_back(w);
+        else
+            fields.push_back(w);
+    }
+    std::vector<QWidget*> chain = fields;
+    chain.insert(chain.end(), rowButtons_.begin(), rowButtons_.end());
+    chain.insert(chain.end(), others.begin(), others.end());
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    firstField_ = chain.empty() ? nullptr : chain.front();
+}
+
+void ToolWindow::setVisible(bool visible)
+{
+    if (visible) {
+        if (!focusOrdered_) {
+            orderFocus();
+            focusOrdered_ = true;
+        }
+        if (firstField_)
+            firstField_->setFocus(Qt::OtherFocusReason);
+    }
+    // Showing a dialog hands its focus widget the focus as by Tab.
+    QDialog::setVisible(visible);
+    if (visible && firstField_)
+        focusedOnShowing(firstField_);
 }
 
 void ToolWindow::showEvent(QShowEvent* event)

@@ -8,10 +8,12 @@
 #include "core/machine_settings.h"
 #include "core/script_editor.h"
 #include "ui/DialogPreview.h"
+#include "ui/FixedWindow.h"
 
 #include <QDialog>
 
 #include <string>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -30,13 +32,23 @@ struct CommandWindowServices {
     DialogPreview& preview;
 };
 
-// A modal tool window centred on the main window.
+// A modal tool window centred on the main window, as wide as its caption needs.
+// Every showing puts the focus in the first field; Tab goes through the
+// fields (line edits, boxes) in the order they were made, then the buttons of
+// the row at the bottom, then the other buttons (presets).
 class ToolWindow : public QDialog {
     Q_OBJECT
 public:
     ToolWindow(const QString& caption, QWidget* parent);
 
+    void setVisible(bool visible) override;
+
 protected:
+    // Runs on every showing once the first field has the focus. A line edit
+    // that got the focus on showing has its whole text selected, so typed
+    // digits replace the shown value; windows that edit a text override this.
+    virtual void focusedOnShowing(QWidget* /*field*/) {}
+
     // A button for the row at the bottom right, in the order they are made.
     // Enter never reaches it through the window: the fields decide what Enter does.
     QPushButton* addButton(const QString& caption);
@@ -45,8 +57,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void orderFocus();
+
     QWidget* body_;
     QHBoxLayout* buttons_;
+    std::vector<QWidget*> rowButtons_;
+    QWidget* firstField_ = nullptr;
+    bool focusOrdered_ = false;
 };
 
 class CommandWindow : public ToolWindow {

@@ -7,6 +7,7 @@
 #include "machine/live_status.h"
 #include "machine/outputs.h"
 #include "machine/port.h"
+#include "ui/FixedWindow.h"
 #include "ui/HoldButton.h"
 #include "ui/KeyFilter.h"
 
@@ -19,6 +20,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -44,13 +46,18 @@ QGroupBox* group(const QString& caption, QWidget* parent)
     return box;
 }
 
-QFont fieldFont()
+// Tahoma 8 pt was what the window's fixed client area was laid out for; the
+// fonts that stand in for it (DejaVu Sans) are wider, so the window uses 10
+// pixels high letters, which keep every label whole in 551 by 382 pixels.
+QFont settingsFont(bool bold = false)
 {
     QFont font(QStringLiteral("Tahoma"));
-    font.setPointSize(8);
-    font.setBold(true);
+    font.setPixelSize(10);
+    font.setBold(bold);
     return font;
 }
+
+QFont fieldFont() { return settingsFont(true); }
 
 QToolButton* flatButton(const QString& name, const QString& caption, const QString& hint,
                         QWidget* parent)
@@ -73,16 +80,19 @@ QLabel* label(const QString& text, QWidget* parent)
 } // namespace
 
 TFormEinstellungen::TFormEinstellungen(const SetupSeams& seams, std::string iniPath, QWidget* parent)
-    : QDialog(parent), seams_(seams), iniPath_(std::move(iniPath)), loops_(seams, nullptr)
+    : QDialog(parent), seams_(seams), iniPath_(std::move(iniPath)),
+      // A running measurement's fields show what it wrote so far ("0" while it measures).
+      loops_(seams, [this] { showSettings(); })
 {
     setObjectName(QStringLiteral("FormEinstellungen"));
     setWindowTitle(QStringLiteral("Einstellungen"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSize(8);
-    setFont(font);
+    setWindowFlags(Qt::Dialog | kFixedWindowFlags);
+    setFont(settingsFont());
     makeControls();
+    // The groups' style sheets stop the window's font from reaching what they
+    // hold, so every control gets it here, bold where it was made bold.
+    for (QWidget* w : findChildren<QWidget*>())
+        w->setFont(settingsFont(w->font().bold()));
     // The window keeps its fixed size; Qt's default margins and spacings would
     // leave the nested groups no room for their rows, so the layouts are tight.
     for (QLayout* layout : findChildren<QLayout*>()) {
@@ -103,25 +113,27 @@ void TFormEinstellungen::makeControls()
 
     // " LPT-Port-Adresse"
     auto* lpt = group(QStringLiteral(" LPT-Port-Adresse"), this);
-    auto* lptRow = new QHBoxLayout(lpt);
-    lptRow->addWidget(label(QStringLiteral("PortAdresse (Ausgang/Datenregister) :"), lpt));
+    // Two rows: the output address over the status address, the live value beside them.
+    auto* lptGrid = new QGridLayout(lpt);
+    lptGrid->addWidget(label(QStringLiteral("PortAdresse (Ausgang/Datenregister) :"), lpt), 0, 0);
     auto* port = new QComboBox(lpt);
     port->setEditable(true);
     port->addItems({QStringLiteral("888"), QStringLiteral("632")});
     bindField(Setting::PortAdresse, port);
-    lptRow->addWidget(port);
-    lptRow->addWidget(label(QStringLiteral("Eingang/Statusregister :"), lpt));
+    port->setMaximumWidth(70);
+    lptGrid->addWidget(port, 0, 1);
+    lptGrid->addWidget(label(QStringLiteral("Eingang/Statusregister :"), lpt), 1, 0);
     Statusregister_ = new QLineEdit(QStringLiteral("889"), lpt);
     Statusregister_->setObjectName(QStringLiteral("Statusregister"));
     Statusregister_->setReadOnly(true);
     Statusregister_->setStyleSheet(QStringLiteral("color: grey;"));
     Statusregister_->setFont(fieldFont());
-    Statusregister_->setMaximumWidth(60);
-    lptRow->addWidget(Statusregister_);
+    Statusregister_->setMaximumWidth(70);
+    lptGrid->addWidget(Statusregister_, 1, 1);
     auto* akt = new QLabel(QStringLiteral("Akt. Wert"), lpt);
     akt->setObjectName(QStringLiteral("Label1"));
     akt->setStyleSheet(QStringLiteral("color: grey;"));
-    lptRow->addWidget(akt);
+    lptGrid->addWidget(akt, 0, 2, Qt::AlignCenter);
     SensWert_ = new QLabel(QStringLiteral("0"), lpt);
     SensWert_->setObjectName(QStringLiteral("SensWert"));
     SensWert_->setAlignment(Qt::AlignCenter);
@@ -135,7 +147,8 @@ void TFormEinstellungen::makeControls()
     QPalette palette = SensWert_->palette();
     palette.setColor(QPalette::WindowText, kGreen);
     SensWert_->setPalette(palette);
-    lptRow->addWidget(SensWert_);
+    lptGrid->addWidget(SensWert_, 1, 2);
+    lptGrid->setColumnStretch(3, 1);
     connect(port, &QComboBox::currentTextChanged, this, &TFormEinstellungen::PortAdresseChange);
     root->addWidget(lpt);
 
@@ -165,12 +178,12 @@ void TFormEinstellungen::makeControls()
     neutralGrid->addWidget(label(QStringLiteral("Kein Sensor beanschlagt :"), neutral), 0, 0);
     neutralGrid->addWidget(makeEdit(Setting::SensorNull, neutral), 0, 1);
     neutralGrid->addWidget(flatButton(QStringLiteral("AutoSensorNullBtn"), QStringLiteral("Auto"),
-                                      kAutoHint, neutral), 0, 2);
+                                      kAutoHint, neutral), 1, 1);
     neutralGrid->addWidget(flatButton(QStringLiteral("FahreNeutralBtn"),
                                       QStringLiteral("Fahre Neutral"),
                                       QStringLiteral("Fahre alle Motoren bis Sensor Neutral Wert "
                                                      "gelesen wird"),
-                                      neutral), 1, 0, 1, 3);
+                                      neutral), 1, 0);
     lower->addWidget(neutral);
 
     auto* pause = group(QStringLiteral(" Maximale Sensorpause "), this);
@@ -261,7 +274,10 @@ QWidget* TFormEinstellungen::makeAxisGroup(const QString& caption, const QString
                                    QStringLiteral("?"), kAutoHint, sens), 1, 2);
     column->addWidget(sens);
 
-    column->addWidget(label(travelLabel, axis));
+    // A column is narrower than the label's one line: it breaks after "zwei".
+    QLabel* travelText = label(travelLabel, axis);
+    travelText->setWordWrap(true);
+    column->addWidget(travelText);
     auto* travelRow = new QHBoxLayout;
     travelRow->addWidget(makeEdit(travel, axis, true));
     travelRow->addWidget(label(QStringLiteral("mm"), axis));
@@ -296,10 +312,15 @@ void TFormEinstellungen::bindField(Setting s, QWidget* field)
     fields_[index(s)] = field;
     const bool travel = s == Setting::XTakt || s == Setting::YTakt || s == Setting::ZTakt;
     if (!travel) {
-        // Digits only, and no edit menu (nothing is pasted that way either).
+        // Digits only, and no edit menu. A combo box takes the keys itself and
+        // hands them to its line edit directly, past any filter on the edit; the
+        // validator also holds for what is pasted (Shift+Insert, middle button).
         auto* combo = qobject_cast<QComboBox*>(field);
         auto* edit = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(field);
         KeyFilter::install(edit, nullptr, keys::digits);
+        if (combo)
+            combo->installEventFilter(new KeyFilter(nullptr, keys::digits, combo));
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
         field->setContextMenuPolicy(Qt::PreventContextMenu);
         edit->setContextMenuPolicy(Qt::PreventContextMenu);
     }
@@ -331,8 +352,12 @@ void TFormEinstellungen::setFieldText(Setting s, const QString& text)
 void TFormEinstellungen::showSettings()
 {
     showing_ = true;
-    for (const SettingInfo& info : settingTable())
-        setFieldText(info.field, QString::fromStdString(seams_.settings.text(info.field)));
+    // Only what differs, so a field being typed in keeps its caret.
+    for (const SettingInfo& info : settingTable()) {
+        const QString text = QString::fromStdString(seams_.settings.text(info.field));
+        if (fieldText(info.field) != text)
+            setFieldText(info.field, text);
+    }
     showing_ = false;
 }
 

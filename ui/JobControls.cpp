@@ -9,6 +9,9 @@
 #include "ui/MainState.h"
 #include "ui/PreviewPanel.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -28,6 +31,35 @@ const QString kButtonAbbruch = QStringLiteral("ButtonAbbruch");
 const QString kButtonPause = QStringLiteral("ButtonPause");
 const QString kSpindle = QStringLiteral("ColorButton16");
 const QString kCoolant = QStringLiteral("ColorButton17");
+
+// The progress bar as a screen reader sees it: its name, the progress text
+// ("12 von 40 Zeilen (30 %)") as its value text, and the lines as its value.
+// Qt's own interface for a progress bar gives no value text.
+class ProgressAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit ProgressAccessible(QProgressBar* bar) : QAccessibleWidget(bar, QAccessible::ProgressBar) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return bar()->text();
+        return QAccessibleWidget::text(t);
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QVariant currentValue() const override { return bar()->value(); }
+    void setCurrentValue(const QVariant&) override {} // shown, not set by the user
+    QVariant maximumValue() const override { return bar()->maximum(); }
+    QVariant minimumValue() const override { return bar()->minimum(); }
+    QVariant minimumStepSize() const override { return 0; }
+
+private:
+    QProgressBar* bar() const { return static_cast<QProgressBar*>(widget()); }
+};
 
 // Every button that shows the action: the main window's and the toolbar's.
 void setFaceColour(QAction* action, const QColor& colour)
@@ -85,6 +117,9 @@ void JobControls::setProgressDisplays(QProgressBar* bar, QLabel* remaining)
 {
     progressBar_ = bar;
     remaining_ = remaining;
+    // A screen reader names the bar and reads the progress text as its value.
+    progressBar_->setAccessibleName(QStringLiteral("Fortschritt des Fräsvorgangs"));
+    QAccessible::registerAccessibleInterface(new ProgressAccessible(progressBar_));
     progressBar_->hide();
     remaining_->hide();
 }
@@ -261,8 +296,9 @@ void JobControls::showProgress(const JobProgress& progress)
     // QProgressBar takes int; a list that long is far beyond any script.
     const auto clamp = [](std::size_t n) { return static_cast<int>(std::min<std::size_t>(n, INT_MAX)); };
     progressBar_->setMaximum(std::max(1, clamp(progress.linesTotal))); // 0 would make it a busy indicator
-    progressBar_->setValue(clamp(std::min(progress.linesDone, progress.linesTotal)));
+    // The text first: the value's change tells a screen reader to read it.
     progressBar_->setFormat(QString::fromStdString(progressText(progress.linesDone, progress.linesTotal)));
+    progressBar_->setValue(clamp(std::min(progress.linesDone, progress.linesTotal)));
     remaining_->setText(QString::fromStdString(remainingTimeText(progress.remainingMs)));
     progressBar_->show();
     remaining_->show();

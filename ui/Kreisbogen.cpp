@@ -12,27 +12,50 @@
 #include <QPushButton>
 #include <QPainter>
 #include <QPixmap>
+#include <QPolygonF>
 #include <QToolButton>
+
+#include <cmath>
 
 namespace tarvelo {
 
 namespace {
 
-// The picture of a preset: its quarter of the circle, with a dot where it starts.
+// The picture of a preset: its quarter of the circle, a dot where the tool
+// starts and an arrowhead where it ends, so the two directions of the same
+// quarter differ.
 QIcon quarterPicture(const AnglePreset& preset, ArcDirection direction)
 {
+    constexpr double kPi = 3.14159265358979323846;
     QPixmap pixmap(22, 22);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle(3, 3, 16, 16);
+    const QPointF centre(11, 11);
+    const double r = 7;
+    const QRectF circle(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
     painter.setPen(QPen(Qt::lightGray, 1));
     painter.drawEllipse(circle);
     // Clock angles run clockwise from the top; Qt's run counter-clockwise from 3 o'clock.
-    const int start = 90 - std::stoi(preset.aw);
-    const int span = direction == ArcDirection::Clockwise ? -90 : 90;
-    painter.setPen(QPen(Qt::black, 2));
-    painter.drawArc(circle, start * 16, span * 16);
+    const int aw = std::stoi(preset.aw);
+    const int ew = std::stoi(preset.ew);
+    const bool clockwise = direction == ArcDirection::Clockwise;
+    painter.setPen(QPen(Qt::black, 1.5));
+    painter.drawArc(circle, (90 - aw) * 16, (clockwise ? -90 : 90) * 16);
+    const auto at = [&](int clockDegrees) {
+        const double a = clockDegrees * kPi / 180.0;
+        return centre + QPointF(r * std::sin(a), -r * std::cos(a));
+    };
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawEllipse(at(aw), 2.5, 2.5);
+    // The direction of travel at the end, along the circle.
+    const double e = ew * kPi / 180.0;
+    const QPointF along = QPointF(std::cos(e), std::sin(e)) * (clockwise ? 1.0 : -1.0);
+    const QPointF across(-along.y(), along.x());
+    const QPointF tip = at(ew) + along * 3.0;
+    const QPointF back = at(ew) - along * 2.0;
+    painter.drawPolygon(QPolygonF{tip, back + across * 3.0, back - across * 3.0});
     return QIcon(pixmap);
 }
 

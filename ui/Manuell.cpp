@@ -3,6 +3,7 @@
 #include "core/numbers.h"
 #include "machine/live_status.h"
 #include "machine/outputs.h"
+#include "ui/FixedWindow.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -38,7 +39,7 @@ TFormManuell::TFormManuell(const SetupSeams& seams, QWidget* parent)
 {
     setObjectName(QStringLiteral("FormManuell"));
     setWindowTitle(QStringLiteral(" Manuell"));
-    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Tool | kFixedWindowFlags);
     statusRegisterText = [this] { return seams_.settings.statusRegisterText(); };
     makeControls();
     setFixedSize(359, 360);

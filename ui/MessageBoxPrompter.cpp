@@ -49,8 +49,14 @@ PromptAnswer escapeAnswer(PromptButtons buttons)
 std::unique_ptr<QMessageBox> makeMessageBox(const std::string& caption, const std::string& text,
                                            PromptIcon icon, PromptButtons buttons, QWidget* parent)
 {
-    auto box = std::make_unique<QMessageBox>(toIcon(icon), QString::fromStdString(caption),
-                                             QString::fromStdString(text), toButtons(buttons), parent);
+    // The texts end their lines the old way, line feed and carriage return, or
+    // carriage return and line feed; the box would show each pair as two breaks.
+    QString shown = QString::fromStdString(text);
+    shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    auto box = std::make_unique<QMessageBox>(toIcon(icon), QString::fromStdString(caption), shown,
+                                             toButtons(buttons), parent);
     box->setTextFormat(Qt::PlainText);
     // The program speaks German whatever the desktop's language: the buttons too.
     const std::pair<QMessageBox::StandardButton, const char*> captions[] = {

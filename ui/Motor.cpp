@@ -2,6 +2,7 @@
 
 #include "core/atomic_file.h"
 #include "core/file_error.h"
+#include "ui/FixedWindow.h"
 #include "ui/HoldButton.h"
 #include "ui/KeyFilter.h"
 
@@ -10,12 +11,16 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
+#include <QVBoxLayout>
+
+#include <array>
 
 namespace tarvelo {
 namespace {
@@ -57,7 +62,7 @@ TFormMotor::TFormMotor(const SetupSeams& seams, QWidget* parent)
 {
     setObjectName(QStringLiteral("FormMotor"));
     setWindowTitle(QStringLiteral(" Tarvelo  Motor-Test"));
-    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Tool | kFixedWindowFlags);
     chooseSaveFile = [this]() -> std::optional<std::string> {
         const QString name = QFileDialog::getSaveFileName(this, QString(), QString(),
                                                           QStringLiteral("TEXT (*.txt)"));
@@ -65,8 +70,24 @@ TFormMotor::TFormMotor(const SetupSeams& seams, QWidget* parent)
             return std::nullopt;
         return name.toStdString();
     };
+    // The window's fixed client area of 409 by 253 pixels holds all its groups
+    // with a small font and tight layouts.
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(10);
+    setFont(font);
     makeControls();
-    resize(409, 253);
+    // Style-sheeted displays do not take the window's font from it.
+    for (QWidget* w : findChildren<QWidget*>())
+        w->setFont(font);
+    for (QLayout* layout : findChildren<QLayout*>()) {
+        layout->setContentsMargins(2, 0, 2, 1);
+        layout->setSpacing(1);
+    }
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        edit->setMaximumSize(46, 18);
+    for (QSpinBox* box : findChildren<QSpinBox*>())
+        box->setMaximumSize(56, 18);
+    setFixedSize(409, 253);
     render();
 }
 
@@ -78,7 +99,12 @@ template <typename F> void TFormMotor::handle(F&& handler)
 
 void TFormMotor::makeControls()
 {
+    // Three columns over the cycle test: the port and its values; the motor
+    // test over the recorded list; the sensor measurement over the input test.
     auto* grid = new QGridLayout(this);
+    const std::array<QVBoxLayout*, 3> columns{new QVBoxLayout, new QVBoxLayout, new QVBoxLayout};
+    for (int i = 0; i < 3; ++i)
+        grid->addLayout(columns[static_cast<std::size_t>(i)], 0, i);
     grid->setContentsMargins(4, 4, 4, 4);
     grid->setSpacing(2);
     const auto group = [this](const QString& caption) { return new QGroupBox(caption, this); };
@@ -118,7 +144,7 @@ void TFormMotor::makeControls()
     connect(editPort, &QLineEdit::textEdited, this,
             [this](const QString& t) { handle([&] { bench_.EditPortChange(t.toStdString()); }); });
     portRow->addWidget(editPort);
-    grid->addWidget(port, 0, 0);
+    columns[0]->addWidget(port);
 
     auto* out = group(QStringLiteral(" Ausgang "));
     auto* outGrid = new QGridLayout(out);
@@ -126,16 +152,17 @@ void TFormMotor::makeControls()
     outGrid->addWidget(field(QStringLiteral("16"), out, QStringLiteral("Edit3"), &MotorTest::Edit3), 0, 1);
     outGrid->addWidget(label(QStringLiteral("Links -"), out), 1, 0);
     outGrid->addWidget(field(QStringLiteral("2"), out, QStringLiteral("Edit4"), &MotorTest::Edit4), 1, 1);
-    grid->addWidget(out, 1, 0);
+    columns[0]->addWidget(out);
 
     auto* in = group(QStringLiteral(" Eingang "));
     auto* inGrid = new QGridLayout(in);
     inGrid->addWidget(label(QStringLiteral(" Reed/Hallgeber-Signal"), in), 0, 0, 1, 2);
     inGrid->addWidget(label(QStringLiteral("1"), in), 1, 0);
     inGrid->addWidget(field(QStringLiteral("248"), in, QStringLiteral("Edit5"), &MotorTest::Edit5), 1, 1);
-    inGrid->addWidget(label(QStringLiteral("0"), in), 2, 0);
-    inGrid->addWidget(field(QStringLiteral("120"), in, QStringLiteral("Edit6"), &MotorTest::Edit6), 2, 1);
-    grid->addWidget(in, 2, 0);
+    inGrid->addWidget(label(QStringLiteral("0"), in), 1, 2);
+    inGrid->addWidget(field(QStringLiteral("120"), in, QStringLiteral("Edit6"), &MotorTest::Edit6), 1, 3);
+    columns[0]->addWidget(in);
+    columns[0]->addStretch(1);
 
     auto* motor = group(QStringLiteral("      Motor-Test "));
     auto* motorGrid = new QGridLayout(motor);
@@ -152,11 +179,11 @@ void TFormMotor::makeControls()
     adjustR_->setObjectName(QStringLiteral("SpeedButton7"));
     motorGrid->addWidget(adjustL_, 1, 1);
     motorGrid->addWidget(adjustR_, 1, 2);
-    motorGrid->addWidget(label(QStringLiteral("Actual sens value"), motor, QStringLiteral("StaticText22")), 2, 0, 1, 2);
-    motorGrid->addWidget(label(QStringLiteral("0"), motor, QStringLiteral("StaticText15")), 2, 2);
+    motorGrid->addWidget(label(QStringLiteral("Actual sens value"), motor, QStringLiteral("StaticText22")), 2, 0, 1, 3);
+    motorGrid->addWidget(label(QStringLiteral("0"), motor, QStringLiteral("StaticText15")), 3, 1);
     auto* get = flat(QStringLiteral("Get"), motor, QStringLiteral("SpeedButton11"));
-    motorGrid->addWidget(get, 2, 3);
-    grid->addWidget(motor, 0, 1, 2, 1);
+    motorGrid->addWidget(get, 3, 2);
+    columns[1]->addWidget(motor);
     connect(onOff, &QToolButton::clicked, this, [this] { handle([&] { bench_.SpeedButton1Click(); }); });
     connect(reverse, &QToolButton::clicked, this, [this] { handle([&] { bench_.SpeedButton2Click(); }); });
     connect(adjustL_, &HoldButton::held, this, [this] { handle([&] { bench_.adjustDown(true); }); });
@@ -180,9 +207,9 @@ void TFormMotor::makeControls()
     createList_->setObjectName(QStringLiteral("CheckBox1"));
     motorSync_ = new QCheckBox(QStringLiteral("Motor sync."), input);
     motorSync_->setObjectName(QStringLiteral("CheckBox2"));
-    inputGrid->addWidget(createList_, 2, 0, 1, 2);
-    inputGrid->addWidget(motorSync_, 2, 2, 1, 2);
-    grid->addWidget(input, 2, 1);
+    inputGrid->addWidget(createList_, 2, 0, 1, 3);
+    inputGrid->addWidget(motorSync_, 3, 0, 1, 3);
+
     connect(start, &QToolButton::clicked, this, [this] { handle([&] { bench_.SpeedButton3Click(); }); });
     connect(stop, &QToolButton::clicked, this, [this] { handle([&] { bench_.SpeedButton4Click(); }); });
     connect(createList_, &QCheckBox::toggled, this, [this](bool on) {
@@ -214,7 +241,7 @@ void TFormMotor::makeControls()
     onlyOneWay_ = new QCheckBox(QStringLiteral("only one way"), cycle);
     onlyOneWay_->setObjectName(QStringLiteral("CheckBox3"));
     onlyOneWay_->setChecked(true);
-    cycleGrid->addWidget(onlyOneWay_, 2, 1, 1, 2);
+    cycleGrid->addWidget(onlyOneWay_, 2, 1, 1, 3);
     auto* run = flat(QStringLiteral("RUN"), cycle, QStringLiteral("SpeedButton5"));
     auto* cycleStop = flat(QStringLiteral("Stop"), cycle, QStringLiteral("SpeedButton8"));
     cycleGrid->addWidget(run, 0, 3);
@@ -223,7 +250,7 @@ void TFormMotor::makeControls()
     cycleGrid->addWidget(label(QStringLiteral("0"), cycle, QStringLiteral("StaticText5")), 0, 5);
     cycleGrid->addWidget(label(QStringLiteral("clocks"), cycle, QStringLiteral("StaticText7")), 1, 4);
     cycleGrid->addWidget(label(QString(), cycle, QStringLiteral("StaticText2")), 1, 5);
-    grid->addWidget(cycle, 3, 0, 1, 2);
+    grid->addWidget(cycle, 1, 0, 1, 2);
     connect(clocks_, &QSpinBox::valueChanged, this, [this](int v) { bench_.Edit1 = std::to_string(v); });
     connect(cycles_, &QSpinBox::valueChanged, this, [this](int v) { bench_.Edit2 = std::to_string(v); });
     connect(onlyOneWay_, &QCheckBox::toggled, this, [this](bool on) { bench_.onlyOneWay = on; });
@@ -240,24 +267,27 @@ void TFormMotor::makeControls()
     measure->setObjectName(QStringLiteral("Button1"));
     auto* apply = new QPushButton(QStringLiteral("Apply"), sens);
     apply->setObjectName(QStringLiteral("Button2"));
+    for (QPushButton* b : {measure, apply})
+        b->setMinimumWidth(40); // the style's 75 pixels do not fit the column
     sensGrid->addWidget(measure, 2, 0);
     sensGrid->addWidget(apply, 2, 1);
-    grid->addWidget(sens, 0, 2, 2, 1);
+    columns[2]->addWidget(sens);
+    columns[2]->addWidget(input);
+    columns[2]->addStretch(1);
     connect(measure, &QPushButton::clicked, this, [this] { handle([&] { bench_.Button1Click(); }); });
     connect(apply, &QPushButton::clicked, this, [this] { handle([&] { bench_.Button2Click(); }); });
 
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("ListBox1"));
-    grid->addWidget(list_, 2, 2, 2, 1);
+    columns[1]->addWidget(list_, 1);
     auto* save = flat(QStringLiteral("Save"), this, QStringLiteral("SpeedButton10"));
     auto* clear = flat(QStringLiteral("Clear"), this, QStringLiteral("SpeedButton9"));
     auto* close = flat(QStringLiteral("Schließen"), this, QStringLiteral("SpeedButton12"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(save);
-    buttons->addWidget(clear);
-    buttons->addStretch();
-    buttons->addWidget(close);
-    grid->addLayout(buttons, 4, 0, 1, 3);
+    auto* buttons = new QGridLayout;
+    buttons->addWidget(save, 0, 0);
+    buttons->addWidget(clear, 0, 1);
+    buttons->addWidget(close, 1, 0, 1, 2);
+    grid->addLayout(buttons, 1, 2, Qt::AlignBottom);
     connect(save, &QToolButton::clicked, this, &TFormMotor::SpeedButton10Click);
     connect(clear, &QToolButton::clicked, this, [this] { handle([&] { bench_.SpeedButton9Click(); }); });
     connect(close, &QToolButton::clicked, this, [this] {

@@ -150,8 +150,36 @@ QLabel* PreviewPanel::jobDisplay(const QString& name) const
 
 void PreviewPanel::showJobDisplays(bool shown)
 {
+    if (shown)
+        placeJobDisplays();
     for (const JobDisplay& display : jobDisplays_)
         display.widget->setVisible(shown);
+}
+
+QRect PreviewPanel::markerArea() const
+{
+    const ViewState view = viewState();
+    const QPoint centre(view.zoom * (view.zeroX - view.scrollX), view.zoom * (view.zeroY - view.scrollY));
+    return QRect(centre - QPoint(10, 10), centre + QPoint(11, 11));
+}
+
+// The job displays keep their rows at the picture's bottom left; where the
+// zero-point marker lies under them (a zero point near the lower left corner)
+// they move to the marker's right, so the marker stays in sight during a job.
+void PreviewPanel::placeJobDisplays()
+{
+    const int height = Image1_->height();
+    QRect block;
+    for (const JobDisplay& display : jobDisplays_)
+        block |= QRect(QPoint(display.x, height - display.fromBottom), display.widget->size());
+    const QRect marker = markerArea();
+    const int shift = zeroPoint_.nullPunktAnzeigen && block.intersects(marker)
+                          ? marker.right() + 4 - block.left()
+                          : 0;
+    for (const JobDisplay& display : jobDisplays_) {
+        display.widget->move(display.x + shift, height - display.fromBottom);
+        display.widget->raise();
+    }
 }
 
 void PreviewPanel::setImageSize(int width, int height)
@@ -162,11 +190,8 @@ void PreviewPanel::setImageSize(int width, int height)
     ScrollBarX_->setGeometry(0, height + kGap, width, kScrollBarThickness);
     readOuts_->move(width - readOuts_->width() - 2, 2);
     readOuts_->raise();
-    for (const JobDisplay& display : jobDisplays_) {
-        display.widget->move(display.x, height - display.fromBottom);
-        display.widget->raise();
-    }
     canvas_.resize(width, height);
+    placeJobDisplays();
     Image1_->update();
 }
 

@@ -92,6 +92,8 @@ public:
     QLabel* jobDisplay(const QString& name) const;
     // Shows or hides every job display and its label.
     void showJobDisplays(bool shown);
+    // Where the zero-point marker is drawn in the picture, in pixels.
+    QRect markerArea() const;
 
 signals:
     // A drawing step has run.
@@ -103,6 +105,7 @@ protected:
 private:
     void makeReadouts();
     void makeJobDisplays();
+    void placeJobDisplays();
     void scriptChanged(const ScriptChange& change);
     void showReadouts();
     void showPicture();

@@ -32,12 +32,13 @@ void TFormREM::resetForNew() { text_->clear(); }
 
 void TFormREM::fill(const std::string& line) { text_->setText(qs(remarkText(line))); }
 
-void TFormREM::showEvent(QShowEvent* event)
+void TFormREM::focusedOnShowing(QWidget* field)
 {
-    CommandWindow::showEvent(event);
-    text_->setFocus();
-    text_->deselect();
-    text_->end(false);
+    // The caret at the end of the text, nothing selected: typing adds to it.
+    if (field == text_) {
+        text_->deselect();
+        text_->end(false);
+    }
 }
 
 void TFormREM::okClicked()

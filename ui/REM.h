@@ -14,7 +14,7 @@ public:
     QLineEdit* EditText() const { return text_; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void focusedOnShowing(QWidget* field) override;
     void okClicked() override;
 
 private:

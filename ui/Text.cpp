@@ -108,12 +108,13 @@ void TFormText::fill(const std::string& line)
     upDown3_->setPosition(spacing);
 }
 
-void TFormText::showEvent(QShowEvent* event)
+void TFormText::focusedOnShowing(QWidget* field)
 {
-    CommandWindow::showEvent(event);
-    text_->setFocus();
-    text_->deselect();
-    text_->end(false);
+    // The caret at the end of the text, nothing selected: typing adds to it.
+    if (field == text_) {
+        text_->deselect();
+        text_->end(false);
+    }
 }
 
 bool TFormText::eventFilter(QObject* watched, QEvent* event)

@@ -27,7 +27,7 @@ public:
     UpDown* UpDown3() const { return upDown3_; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void focusedOnShowing(QWidget* field) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void okClicked() override;
 

@@ -126,6 +126,18 @@ TEST_F(FileCommandsTest, NewWithACurrentFileSavesThereFirst)
     EXPECT_EQ(editor.lines(), Lines{"N000 G91"});
 }
 
+// New loads nothing: the next file is written in the encoding of the last load.
+TEST_F(FileCommandsTest, NewKeepsTheEncodingOfTheLastLoad)
+{
+    put("utf8.cnc", "\xEF\xBB\xBFN000 G91\r\n");
+    ASSERT_TRUE(files.loadFile(path("utf8.cnc")));
+    files.neu();
+    change({"N000 G91", "N001 REM l\xC3\xA4uft"});
+    chooser.queueSave(path("neu"));
+    ASSERT_TRUE(files.speichernUnter());
+    EXPECT_EQ(get("neu.cnc"), "\xEF\xBB\xBFN000 G91\r\nN001 REM l\xC3\xA4uft\r\n");
+}
+
 TEST_F(FileCommandsTest, OpenAsksSavesThenShowsTheDialog)
 {
     put("anderes.cnc", "N000 G91\r\nN001 M03\r\nN002 REM l\xE4uft\r\n"); // Windows-1252

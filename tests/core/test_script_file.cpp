@@ -262,6 +262,25 @@ TEST_F(ScriptFileOnDisk, SaveRefusesAMissingFolderAFolderAndAReadOnlyFolder)
     EXPECT_EQ(entries(), (std::vector<std::string>{"job.cnc", "ordner.cnc"}));
 }
 
+// The cause in a failed save is what really happened: /proc exists but takes
+// no new file, a name beyond the system's limit is too long, and a cause
+// without a German text of ours is left out rather than shown in English.
+TEST_F(ScriptFileOnDisk, SaveReportsTheRealCauseOrNone)
+{
+    const std::string proc = messageOf([] { writeScriptFile("/proc/teil.cnc", {"N000 G91"}, TextEncoding::Windows1252); });
+    EXPECT_NE(proc.find("konnte nicht gespeichert werden: in diesem Ordner k\xC3\xB6nnen keine Dateien angelegt werden."),
+              std::string::npos) << proc;
+    EXPECT_EQ(proc.find("nicht gefunden"), std::string::npos) << proc;
+
+    const std::string longName = messageOf([&] {
+        writeScriptFile(path(std::string(300, 'a') + ".cnc"), {"N000 G91"}, TextEncoding::Windows1252);
+    });
+    EXPECT_NE(longName.find(": der Dateiname ist zu lang."), std::string::npos) << longName;
+
+    EXPECT_EQ(fileErrorReason(EROFS), "der Datentr\xC3\xA4ger ist schreibgesch\xC3\xBCtzt");
+    EXPECT_EQ(fileErrorReason(EPROTO), "");
+}
+
 // A save goes to a plain file only: a FIFO, a socket or a device keeps its node.
 TEST_F(ScriptFileOnDisk, SaveRefusesPipesSocketsAndDevices)
 {

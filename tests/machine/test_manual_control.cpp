@@ -163,6 +163,33 @@ TEST(ManualStops, WithinAHundredMillisecondsWithDeadAndStuckSensors)
     }
 }
 
+// A slow axis stopped before its next pulse: the display counts only the
+// pulses that really began, not the one counted in advance.
+TEST(ManualStops, DisplayCountsOnlyPulsesThatBegan)
+{
+    struct Case { bool focusLost; int releaseMs; const char* shown; };
+    for (const Case& c : {Case{false, 400, "0,25"}, Case{true, 400, "0,25"}, Case{false, 1400, nullptr}}) {
+        SCOPED_TRACE(c.releaseMs);
+        SimulatorParameters p;
+        p.axis(Axis::Z).pulsesPerSecond = 2;
+        SimulatedBench bench(p);
+        bench.settings.setText(Setting::SignalPause, "5000");
+        JobState state;
+        ManualControl manual(bench.context, state);
+        bench.onEvents = [&] {
+            if (bench.clock.nowMs() == c.releaseMs)
+                c.focusLost ? manual.stopNow() : manual.keyUp();
+        };
+        manual.keyDown(ManualKey::PageUp, "120");
+        EXPECT_EQ(bench.port.values(), (std::vector<int>{16, 0}));
+        if (c.shown) {
+            EXPECT_EQ(manual.display(Axis::Z), c.shown);
+        }
+        EXPECT_EQ(manual.display(Axis::Z), formatGeneral(double(bench.machine.sensorPulses(Axis::Z)) * 0.25));
+        EXPECT_FALSE(manual.busy());
+    }
+}
+
 TEST(ManualStops, StuckOrMissingPulseTimesOutAfterSignalPause)
 {
     struct Case { SensorFault fault; const char* message; };

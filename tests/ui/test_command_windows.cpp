@@ -16,6 +16,7 @@
 #include "ui/UpDown.h"
 #include "ui/Werkstueck.h"
 #include "ui/ZVerstellung.h"
+#include "ui/FixedWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -270,6 +271,105 @@ TEST_F(CommandWindowsTest, DoubleClickOpensTheRightWindowWithTheLinesValues)
     }
 }
 
+// Shows the window as the program does and waits until it has the keyboard.
+QWidget* shownWithFocus(QDialog& window)
+{
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    return QApplication::focusWidget();
+}
+
+// A double click on a remark or a text line puts the caret at the end of the
+// text with nothing selected: a typed key adds to the text.
+TEST_F(CommandWindowsTest, EditingATextPutsTheCaretAtItsEnd)
+{
+    const struct {
+        const char* line;
+        const char* typed;
+    } cases[] = {
+        {"N001 REM Mitte und Ende", "Mitte und Ende2"},
+        {"N001 GT0 H10 Z1 A2 \"Mitte\"", "Mitte2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        editor.replaceLines({"N000 G91", c.line});
+        editor.select(1);
+        QString typed;
+        whileShown = [&](QDialog& w) {
+            auto* field = qobject_cast<QLineEdit*>(shownWithFocus(w));
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(field->objectName(), "EditText");
+            EXPECT_FALSE(field->hasSelectedText());
+            QTest::keyClick(field, '2');
+            typed = field->text();
+            w.reject();
+        };
+        openers.openForEdit();
+        EXPECT_EQ(typed, c.typed);
+    }
+}
+
+// The windows open with the focus in their first field, whose value typed
+// digits replace; Tab visits the fields, then the buttons, then the presets.
+TEST_F(CommandWindowsTest, FocusStartsInTheFirstFieldAndTabGoesFieldsThenButtons)
+{
+    const QStringList arc{"EditRadius", "EditAW", "EditEW", "OK", "Abbrechen",
+                          "ColorButton3", "ColorButton4", "ColorButton5", "ColorButton6"};
+    const struct {
+        std::function<void()> open;
+        QStringList order;
+    } cases[] = {
+        {[this] { openers.openNew(CommandDialog::Line); }, {"EditX", "EditY", "OK", "Abbrechen"}},
+        {[this] { openers.openNew(CommandDialog::Positionierung); }, {"EditX", "EditY", "EditZ", "OK", "Abbrechen"}},
+        {[this] { openers.openNew(CommandDialog::ZVorschub); }, {"EditZ", "OK", "Abbrechen"}},
+        {[this] { openers.openNew(CommandDialog::KreisRechts); }, arc},
+        {[this] { openers.openNew(CommandDialog::KreisLinks); }, arc},
+        {[this] { openers.openNew(CommandDialog::Pause); }, {"EditPause", "OK", "Abbrechen"}},
+        {[this] { openers.openNew(CommandDialog::Wiederhol); }, {"EditZeileA", "EditZeileB", "EditWieOft", "OK", "Abbrechen"}},
+        {[this] { windows.openWorkpiece(); }, {"EditLaenge", "EditBreite", "NichtAnzeigen", "OK"}},
+        {[this] { windows.openZeroPoint(); }, {"Edit1", "Edit2", "Sichtbar", "OK", "Reset"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order.front().toStdString());
+        editor.newScript();
+        QStringList visited;
+        QString firstTyped;
+        whileShown = [&](QDialog& w) {
+            QWidget* focus = shownWithFocus(w);
+            ASSERT_NE(focus, nullptr);
+            QTest::keyClick(focus, '7');
+            firstTyped = static_cast<QLineEdit*>(focus)->text();
+            for (int i = 0; i <= c.order.size(); ++i) {
+                visited << QApplication::focusWidget()->objectName();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+            w.reject();
+        };
+        c.open();
+        EXPECT_EQ(visited, c.order + QStringList{c.order.front()});
+        EXPECT_EQ(firstTyped, "7");
+    }
+}
+
+// A window of fixed size shows its caption whole and offers only the close
+// button in its title bar.
+TEST_F(CommandWindowsTest, FixedWindowsShowTheirCaptionWholeWithCloseOnly)
+{
+    for (QDialog* w : std::initializer_list<QDialog*>{
+             &windows.line(), &windows.positioning(), &windows.zInfeed(), &windows.arcClockwise(),
+             &windows.arcCounterClockwise(), &windows.pause(), &windows.remark(), &windows.loop(),
+             &windows.text(), &windows.workpiece(), &windows.zeroPoint()}) {
+        SCOPED_TRACE(w->windowTitle().toStdString());
+        w->show();
+        EXPECT_GE(w->width(), titleBarWidth(w->windowTitle()));
+        EXPECT_EQ(w->minimumSize(), w->maximumSize());
+        const Qt::WindowFlags flags = w->windowFlags();
+        EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint) && flags.testFlag(Qt::WindowCloseButtonHint));
+        EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        w->hide();
+    }
+}
+
 TEST_F(CommandWindowsTest, EditingKeepsTheNumberAndReplacesTheCommand)
 {
     editor.replaceLines({"N000 G91", "N001 REM alt", "N002 G04 H500"});
@@ -499,6 +599,23 @@ TEST_F(CommandWindowsTest, ArcPresetsFillTheAnglesAndOkDrawsTheArc)
     EXPECT_EQ(editor.lines().back(), "N003 G03  R5  AW360  EW270");
     EXPECT_EQ(preview.values.xPos, 275);
     EXPECT_EQ(preview.values.yPos, 125);
+}
+
+// Clockwise preset 1 (top to right) and counter-clockwise preset 4 (right to
+// top) cover the same quarter; their pictures mark where each starts.
+TEST_F(CommandWindowsTest, ArcPresetPicturesMarkTheStart)
+{
+    const QImage cw = windows.arcClockwise().preset(0)->icon().pixmap(22, 22).toImage();
+    const QImage ccw = windows.arcCounterClockwise().preset(3)->icon().pixmap(22, 22).toImage();
+    ASSERT_EQ(cw.size(), QSize(22, 22));
+    EXPECT_NE(cw, ccw);
+    const auto dark = [](const QImage& image, int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return c.alpha() > 200 && c.lightness() < 80;
+    };
+    // The start dots: the top of the circle for clockwise, its right side for counter-clockwise.
+    EXPECT_TRUE(dark(cw, 11, 4));
+    EXPECT_TRUE(dark(ccw, 18, 11));
 }
 
 TEST_F(CommandWindowsTest, TextHeightIsHeldOnLeavingButWrittenAsTypedOnEnter)

@@ -108,6 +108,30 @@ TEST_F(EinstellungenTest, PastedTextKeepsToTheCharactersOfTheField)
     }
 }
 
+// Keys reach a combo box, not its line edit; what is pasted there or into a
+// field must be digits too.
+TEST_F(EinstellungenTest, PortAndDirectionBoxesTakeOnlyDigitsTypedOrPasted)
+{
+    for (Setting s : {Setting::PortAdresse, Setting::XRe, Setting::ZAb}) {
+        SCOPED_TRACE(settingInfo(s).name);
+        auto* combo = qobject_cast<QComboBox*>(form.field(s));
+        ASSERT_NE(combo, nullptr);
+        combo->setEditText(QString());
+        QTest::keyClicks(combo, "1b2");
+        EXPECT_EQ(combo->currentText(), "12");
+        QApplication::clipboard()->setText("63q2");
+        QTest::keyClick(combo, Qt::Key_Insert, Qt::ShiftModifier);
+        EXPECT_EQ(combo->currentText(), "12");
+        QApplication::clipboard()->setText("3");
+        QTest::keyClick(combo, Qt::Key_Insert, Qt::ShiftModifier);
+        EXPECT_EQ(settings.text(s), "123");
+    }
+    QApplication::clipboard()->setText("12 34");
+    edit(Setting::SignalPause)->setText("5");
+    QTest::keyClick(edit(Setting::SignalPause), Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(settings.text(Setting::SignalPause), "5");
+}
+
 TEST_F(EinstellungenTest, StatusRegisterFollowsThePortAddress)
 {
     edit(Setting::PortAdresse)->clear();

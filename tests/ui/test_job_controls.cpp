@@ -8,8 +8,10 @@
 #include "machine/simulated_machine.h"
 #include "ui/JobControls.h"
 #include "ui/JobProgressText.h"
+#include "ui/PreviewImage.h"
 #include "ui/Toolbar.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -243,12 +245,16 @@ TEST_F(JobWindowTest, StatusBarShowsProgressAndTimeLeftOnlyWhileTheJobRuns)
     struct Seen {
         bool shown;
         int value, maximum;
-        QString text, timeLeft;
+        QString text, timeLeft, accessibleName, accessibleValue;
     };
     std::vector<Seen> seen;
     afterLine(window, [&](int) {
+        // What a screen reader reads: the bar's name and the progress text as its value.
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(bar);
+        ASSERT_NE(accessible, nullptr);
         seen.push_back({bar->isVisible() && timeLeft(window)->isVisible(), bar->value(), bar->maximum(), bar->text(),
-                        timeLeft(window)->text()});
+                        timeLeft(window)->text(), accessible->text(QAccessible::Name),
+                        accessible->text(QAccessible::Value)});
     });
     window->commandButton("FraesBtn")->click();
 
@@ -261,9 +267,45 @@ TEST_F(JobWindowTest, StatusBarShowsProgressAndTimeLeftOnlyWhileTheJobRuns)
         before = s.value;
         EXPECT_EQ(s.text.toStdString(), progressText(static_cast<std::size_t>(s.value), 4));
         EXPECT_TRUE(s.timeLeft.startsWith("Restzeit: ")) << s.timeLeft.toStdString();
+        EXPECT_EQ(s.accessibleName, QString::fromUtf8("Fortschritt des Fräsvorgangs"));
+        EXPECT_EQ(s.accessibleValue, s.text);
     }
     EXPECT_GE(seen.back().value, 3);
     expectIdle(window);
+}
+
+// With the zero point near the preview's lower left corner (the example
+// settings: 5 and 40 mm at zoom 5), the job displays make room for its marker.
+TEST_F(JobWindowTest, JobDisplaysLeaveTheZeroPointMarkerInSight)
+{
+    for (const int zeroY : {5, 40}) {
+        SCOPED_TRACE(zeroY);
+        auto window = startOnSimulator();
+        window.panel().zeroPointAndWorkpiece().nullPunktY = zeroY;
+        window.editor().replaceLines({"N000 G91", "N001 G04 H4"});
+        QRect marker;
+        std::vector<QRect> displays;
+        afterLine(window, [&](int) {
+            marker = window.panel().markerArea();
+            displays.clear();
+            for (const char* name : {"StaticText3", "XWertIst", "XWertSoll", "StaticText4", "YWertIst", "YWertSoll",
+                                     "StaticText8", "ZWertIst", "ZWertSoll", "StaticText7", "PauseIst", "PauseSoll"}) {
+                QLabel* display = window.panel().jobDisplay(name);
+                ASSERT_TRUE(display && display->isVisible()) << name;
+                displays.push_back(display->geometry());
+            }
+        });
+        window->commandButton("FraesBtn")->click();
+        ASSERT_EQ(displays.size(), 12u);
+        EXPECT_TRUE(window.panel().Image1()->rect().contains(marker));
+        for (const QRect& display : displays) {
+            EXPECT_FALSE(display.intersects(marker));
+            EXPECT_TRUE(window.panel().Image1()->geometry().contains(display));
+        }
+        // Rows at the bottom as ever; at the left edge while the marker is elsewhere.
+        EXPECT_EQ(displays[0].top(), window.panel().Image1()->height() - 39);
+        EXPECT_EQ(displays[0].left() == 6, zeroY == 5);
+    }
 }
 
 TEST_F(JobWindowTest, PauseHoldsTheJobForViewingAndFortsetzenGoesOn)

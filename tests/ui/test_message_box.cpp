@@ -40,5 +40,14 @@ TEST(MessageBoxTest, ButtonsSpeakGermanWithCaptionTextAndIcon)
     }
 }
 
+// A line feed with a carriage return is one line break on the screen, in
+// either order; two of them leave one empty line.
+TEST(MessageBoxTest, LineEndPairsAreOneBreak)
+{
+    const auto box = makeMessageBox("Tarvelo", "eins \n\rzwei \n\r\n\rdrei\r\nvier", PromptIcon::Information,
+                                    PromptButtons::Ok, nullptr);
+    EXPECT_EQ(box->text(), QString("eins \nzwei \n\ndrei\nvier"));
+}
+
 } // namespace
 } // namespace tarvelo

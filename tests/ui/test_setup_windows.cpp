@@ -12,9 +12,11 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -66,7 +68,13 @@ TEST_F(SetupWindowsTest, SettingsWindowCalibrationButtonsFillTheirFields)
 {
     TFormEinstellungen form(seams(), dir.filePath("tarvelo.ini").toStdString());
     form.show();
+    // The field shows "0" while the measurement runs, not the old value.
+    settings.setText(Setting::XSens, "99");
+    form.showSettings();
+    QString during;
+    QTimer::singleShot(0, &form, [&] { during = form.fieldText(Setting::XSens); });
     form.button("XSensAutoBtn")->click();
+    EXPECT_EQ(during, "0");
     EXPECT_EQ(form.fieldText(Setting::XSens), "44");
     EXPECT_EQ(settings.text(Setting::XSens), "44");
     EXPECT_EQ(port->values(), (std::vector<int>{8, 0}));
@@ -84,6 +92,39 @@ TEST_F(SetupWindowsTest, SettingsWindowCalibrationButtonsFillTheirFields)
     EXPECT_TRUE(port->written.empty());
     EXPECT_EQ(prompter.messages.back().caption, "Tarvelo");
     form.close();
+}
+
+// Every label of a setup window is shown whole inside the window's fixed client
+// area, whose title bar has the close button only.
+TEST_F(SetupWindowsTest, SetupWindowsKeepTheirSizeAndShowEveryLabelWhole)
+{
+    TFormEinstellungen settingsWindow(seams(), dir.filePath("tarvelo.ini").toStdString());
+    TFormMotor motor(seams());
+    TFormManuell manual(seams());
+    const std::pair<QDialog*, QSize> windows[] = {
+        {&settingsWindow, {551, 382}}, {&motor, {409, 253}}, {&manual, {359, 360}}};
+    for (const auto& [window, size] : windows) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        window->show();
+        EXPECT_EQ(window->size(), size);
+        EXPECT_EQ(window->minimumSize(), window->maximumSize());
+        EXPECT_LE(window->layout()->minimumSize().width(), size.width());
+        EXPECT_LE(window->layout()->minimumSize().height(), size.height());
+        for (const QLabel* label : window->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            SCOPED_TRACE(label->text().toStdString());
+            if (label->wordWrap())
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+            else
+                EXPECT_GE(label->width(), label->sizeHint().width());
+            EXPECT_TRUE(window->rect().contains(QRect(label->mapTo(window, QPoint(0, 0)), label->size())));
+        }
+        const Qt::WindowFlags flags = window->windowFlags();
+        EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint) && flags.testFlag(Qt::WindowCloseButtonHint));
+        EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        window->close();
+    }
 }
 
 TEST_F(SetupWindowsTest, MotorWindowShowsTheBenchAndStopsItsMotorWhenClosed)
@@ -113,6 +154,7 @@ TEST_F(SetupWindowsTest, MotorWindowShowsTheBenchAndStopsItsMotorWhenClosed)
 TEST_F(SetupWindowsTest, ManualWindowJogsWhileTheKeyIsHeld)
 {
     settings.setText(Setting::SensorNull, "120");
+    settings.setText(Setting::XSens, "44"); // the pulse at which the move stops is seen
     TFormManuell form(seams());
     form.show();
     EXPECT_EQ(port->values(), (std::vector<int>{0}));
