@@ -1,6 +1,7 @@
 #include "core/file_commands.h"
 
 #include "core/gcode_export.h"
+#include "core/gcode_program.h"
 #include "core/prompter.h"
 #include "core/script_editor.h"
 
@@ -72,6 +73,29 @@ void FileCommands::neu()
     editor_.newScript();
     encoding_ = TextEncoding::Windows1252;
     setDateiName({});
+    scriptShown();
+}
+
+void FileCommands::scriptShown()
+{
+    if (scriptShown_)
+        scriptShown_();
+}
+
+bool FileCommands::openGcode(const std::string& path, std::string* failure)
+{
+    if (!gcodeOpener_(path, failure))
+        return false;
+    used(path);
+    return true;
+}
+
+bool FileCommands::gcodeOeffnen()
+{
+    if (editor_.Aktiv() || !gcodeOpener_)
+        return false;
+    const std::optional<std::string> path = chooser_.openGcodeFileName();
+    return path && openGcode(*path, nullptr);
 }
 
 std::optional<ScriptText> FileCommands::read(const std::string& path)
@@ -107,7 +131,11 @@ void FileCommands::oeffnen()
 
 bool FileCommands::oeffnenDatei(const std::string& path)
 {
-    if (editor_.Aktiv() || askToSave() == Question::Stop)
+    if (editor_.Aktiv())
+        return false;
+    if (gcodeOpener_ && isGcodeFileName(path))
+        return openGcode(path, nullptr);
+    if (askToSave() == Question::Stop)
         return false;
     return load(path);
 }
@@ -123,6 +151,7 @@ bool FileCommands::load(const std::string& path)
     setDateiName(path);
     editor_.select(editor_.count() - 1);
     used(path);
+    scriptShown();
     return true;
 }
 
@@ -177,19 +206,31 @@ bool FileCommands::speichernUnter()
 
 bool FileCommands::mayClose() { return askToSave() == Question::GoOn; }
 
-bool FileCommands::exportieren(double feed)
+bool FileCommands::exportieren(double feed, const MachineSettings& settings)
+{
+    GcodeExportOptions options;
+    options.sourceName =
+        dateiName_.empty() ? std::string("unbenanntem Programm") : dateiName_.substr(dateiName_.find_last_of('/') + 1);
+    options.feed = feed;
+    return exportProgram([&] { return exportGcode(editor_.lines(), options, settings); });
+}
+
+bool FileCommands::exportieren(const std::vector<std::string>& expanded, const std::string& sourceName, double feed,
+                               const MachineSettings& settings)
+{
+    const GcodeExportOptions options{sourceName, feed};
+    return exportProgram([&] { return exportExpandedGcode(expanded, options, settings); });
+}
+
+bool FileCommands::exportProgram(const std::function<std::vector<std::string>()>& program)
 {
     if (editor_.Aktiv())
         return false;
     const std::optional<std::string> chosen = chooser_.exportFileName();
     if (!chosen)
         return false;
-    GcodeExportOptions options;
-    options.sourceName =
-        dateiName_.empty() ? std::string("unbenanntem Programm") : dateiName_.substr(dateiName_.find_last_of('/') + 1);
-    options.feed = feed;
     try {
-        writeGcodeFile(withGcodeExtension(*chosen), editor_.lines(), options);
+        writeGcodeFile(withGcodeExtension(*chosen), program());
     } catch (const std::exception& error) {
         prompter_.warn(kErrorCaption, std::string(kExportFailed) + "\n" + error.what());
         return false;
@@ -199,6 +240,8 @@ bool FileCommands::exportieren(double feed)
 
 bool FileCommands::loadFile(const std::string& path, std::string* failure)
 {
+    if (gcodeOpener_ && isGcodeFileName(path))
+        return openGcode(path, failure);
     ScriptText script;
     try {
         script = readScriptFile(path);
@@ -213,6 +256,7 @@ bool FileCommands::loadFile(const std::string& path, std::string* failure)
     editor_.replaceLines(std::move(script.lines));
     setDateiName(path);
     used(path);
+    scriptShown();
     return true;
 }
 

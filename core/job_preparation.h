@@ -49,6 +49,11 @@ long double travelPerPulse(const MachineSettings& settings, Setting axis);
 // Throws ConversionError (a field or travel setting that is no number) or
 // JobPreparationError (travel 0, negative or over kMaxTravelPerPulse, arc radius
 // over kMaxArcRadiusPulses, a staircase of more than kMaxStaircaseLines).
+// Pause repetitions for a pause of ms milliseconds: ms / 2, halves to even
+// (5 gives 2, 7 gives 4); none for a negative pause. Each lasts 2 ms, so the
+// machine waits twice this many milliseconds.
+long long pauseRepetitions(long long ms);
+
 void prepareLine(std::string_view line, const MachineSettings& settings,
                  std::vector<std::string>& buffer);
 

@@ -190,17 +190,6 @@ std::string failureMessage(const std::exception& error, const std::string& line,
 
 } // namespace
 
-long long pauseRepetitions(long long ms)
-{
-    if (ms <= 0)
-        return 0;
-    const long long half = ms / 2;
-    // ms odd: exactly half-way between half and half + 1; take the even one.
-    if (ms % 2 == 1 && half % 2 == 1)
-        return half + 1;
-    return half;
-}
-
 namespace {
 
 // Runs one move buffer. Returns false only when an abort during a hold ended
@@ -307,7 +296,7 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
         std::vector<std::size_t> starts;
         try {
             view.redraw();
-            starts = expandedLineStarts(view.scriptLines());
+            starts = view.lineStarts();
             if (fromLine) {
                 // The list as the yellow pass built it from the script, texts lettered.
                 const std::vector<std::string>& list = view.expandedList();
@@ -347,6 +336,10 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
                 starts[i] = i;
         }
         const ScriptLineProgress progress(std::move(starts), start - 1);
+        // The holds of the program from the first line run on.
+        const std::vector<GcodeHold> holds = view.programHolds();
+        auto nextHold = std::lower_bound(holds.begin(), holds.end(), start - 1,
+                                         [](const GcodeHold& h, std::size_t i) { return h.expandedIndex < i; });
         view.showProgress({0, progress.total(), estimate.remainingMs(start - 1)});
 
         if (state.SpindelEin || state.KuehlungEin) {
@@ -363,6 +356,19 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
             if (z > view.expandedList().size())
                 break;
             state.Zeile = static_cast<int>(z);
+            // A program stop or tool change: hold before the line, as the
+            // pause button does, with the program's message.
+            if (nextHold != holds.end() && nextHold->expandedIndex == z - 1) {
+                view.showHoldMessage(nextHold->message);
+                ++nextHold;
+                state.PauseAngefordert = true;
+                const bool goOn = hold(machine, state, run, dataAddress(machine.settings));
+                view.showHoldMessage({});
+                if (!goOn) {
+                    abortPath(machine, state, view);
+                    return JobEnd::Aborted;
+                }
+            }
             line = view.expandedList()[z - 1];
             prepareLine(line, machine.settings, ListBox2);
             if (runBuffer(machine, state, ListBox2, &run))

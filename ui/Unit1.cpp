@@ -13,6 +13,8 @@
 #include "machine/port.h"
 #include "preview/view_rules.h"
 #include "ui/CommandButtons.h"
+#include "ui/GcodeList.h"
+#include "ui/GcodeView.h"
 #include "ui/JobControls.h"
 #include "ui/Kurzanleitung.h"
 #include "ui/MainInstance.h"
@@ -80,6 +82,7 @@ TForm1::TForm1(MainWindowParts parts, QWidget* parent) : QMainWindow(parent), pa
     makeControls();
     makeMenus();
     provideCommands();
+    makeGcodeView();
     resize(kDesignWidth, kDesignHeight);
 }
 
@@ -97,12 +100,16 @@ void TForm1::attachWindows(TFormToolbar* toolbar, TFormAnleitung* help, TFormUeb
     job_->setLockedControls({Datei_, Bearbeiten_, Werkzeug_, Extras_, Hilfe_}, {TrackBarZoom_, toolbar_->zoomBar()});
 }
 
-// "Tarvelo 2.4b", and the current file's name after it when there is one.
+// "Tarvelo 2.4b", and the current file's name after it when there is one; an
+// open G-code file is named as read-only.
 void TForm1::showTitle()
 {
     QString title = QStringLiteral("Tarvelo ") + QString::fromStdString(state_.Ver);
     const std::string& file = parts_.files.DateiName();
-    if (!file.empty())
+    if (gcode_ && gcode_->active())
+        title += QStringLiteral(" - ") + QFileInfo(QString::fromStdString(gcode_->job().path())).fileName() +
+                 QStringLiteral(" (G-Code, schreibgeschützt)");
+    else if (!file.empty())
         title += QStringLiteral(" - ") + QFileInfo(QString::fromStdString(file)).fileName();
     setWindowTitle(title);
 }
@@ -196,6 +203,8 @@ void TForm1::makeMenus()
             &QAction::triggered, this, [&files] { files.neu(); });
     connect(addItem(Datei_, QStringLiteral("Öffnen..."), QStringLiteral("MenuOeffnen")), &QAction::triggered, this,
             [&files] { files.oeffnen(); });
+    connect(addItem(Datei_, QStringLiteral("G-Code öffnen..."), QStringLiteral("MenuGcodeOeffnen")),
+            &QAction::triggered, this, [&files] { files.gcodeOeffnen(); });
     connect(addItem(Datei_, QStringLiteral("Hinzuladen..."), QStringLiteral("MenuHinzuladen"),
                     QKeySequence(Qt::CTRL | Qt::Key_H)),
             &QAction::triggered, this, [&files] { files.hinzuladen(); });
@@ -287,6 +296,37 @@ void TForm1::provideCommands()
     actions.provide(QStringLiteral("ColorButton1"), [this] { panel_->reframe(); });
 }
 
+// A G-code file opens as a read-only job in place of the script: its list
+// stands where the script list stands, and every command that edits the
+// script is off until "Neu" or a script brings the script back.
+void TForm1::makeGcodeView()
+{
+    gcodeList_ = new GcodeList(area_);
+    gcodeList_->contextMenu()->addAction(menuItem(QStringLiteral("MenuAbMarkierterZeile")));
+    std::vector<QAction*> editing;
+    for (const char* name : {"ColorButton2", "ColorButton3", "ColorButton12", "ColorButton15", "ColorButton5",
+                             "ColorButton14", "ColorButton11", "ColorButton8", "ColorButton9", "ColorButton16",
+                             "ColorButton17", "SaveButton"})
+        editing.push_back(parts_.actions.action(QString::fromUtf8(name)));
+    for (const char* name : {"MenuHinzuladen", "MenuSpeichern", "MenuSpeichernUnter", "MenuRueckgaengig",
+                             "MenuWiederherstellen"})
+        editing.push_back(menuItem(QString::fromUtf8(name)));
+    gcode_ = new GcodeView(GcodeViewParts{parts_.settings, *panel_, *ListBox1_, *gcodeList_, *statusBar(),
+                                          parts_.prompter, std::move(editing)},
+                           this);
+    job_->setGcodeView(gcode_);
+    connect(gcode_, &GcodeView::changed, this, [this] { showTitle(); });
+    connect(job_, &JobControls::holdMessage, this, [this](const QString& message) {
+        if (message.isEmpty())
+            statusBar()->clearMessage();
+        else
+            statusBar()->showMessage(message);
+    });
+    parts_.files.setGcodeOpener(
+        [this](const std::string& path, std::string* failure) { return gcode_->open(path, failure); });
+    parts_.files.setScriptListener([this] { gcode_->close(); });
+}
+
 QToolButton* TForm1::commandButton(const QString& name) const
 {
     return area_->findChild<QToolButton*>(name, Qt::FindDirectChildrenOnly);
@@ -353,6 +393,9 @@ void TForm1::FormShow()
         parts_.editor.replaceLines({std::string(kStartLine)});
     panel_->MachGitter();
     panel_->NeuZeichnen();
+    // A G-code file named on the command line was converted before the
+    // settings were read: again with the machine's travel per pulse.
+    gcode_->refresh();
 }
 
 void TForm1::applyStartSettings(const StartSettings& start)
@@ -437,6 +480,8 @@ void TForm1::layoutControls()
 
     const int listTop = kListTop + h;
     ListBox1_->setGeometry(kLeft, listTop, kListWidth + wider + listExtraWidth_, kListHeight + h);
+    if (gcodeList_)
+        gcodeList_->setGeometry(ListBox1_->geometry());
     placeCommandRows(area_, kButtonAreaLeft + wider, listTop);
     // While the floating toolbar stands in for the buttons, the widened list
     // takes their place; the buttons are hidden so that no strip of them peeks

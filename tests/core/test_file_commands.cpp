@@ -266,5 +266,47 @@ TEST_F(FileCommandsTest, EveryCommandComesBackAsItWasSaved)
     EXPECT_TRUE(prompter.messages.empty());
 }
 
+TEST_F(FileCommandsTest, GcodeFilesGoToTheOpenerEveryWayAndAScriptComesBackAfterNeuOrOpen)
+{
+    std::vector<std::string> opened, used;
+    int scriptsShown = 0;
+    bool opens = true;
+    files.setGcodeOpener([&](const std::string& p, std::string* failure) {
+        opened.push_back(p);
+        if (!opens && failure)
+            *failure = "kaputt";
+        return opens;
+    });
+    files.setScriptListener([&] { ++scriptsShown; });
+    files.setFileUsedListener([&](const std::string& p) { used.push_back(p); });
+    change();
+    put("teil.NGC", "G1 X1\n");
+    put("teil.cnc", "N000 G91\r\n");
+
+    // Recent file, command line, dialog: no question, the changed script stays.
+    EXPECT_TRUE(files.oeffnenDatei(path("teil.NGC")));
+    EXPECT_TRUE(files.loadFile(path("teil.NGC")));
+    chooser.queueGcode(path("teil.NGC"));
+    EXPECT_TRUE(files.gcodeOeffnen());
+    EXPECT_EQ(opened.size(), 3u);
+    EXPECT_EQ(used, Lines(3, path("teil.NGC")));
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_EQ(editor.lines(), kChanged);
+    EXPECT_TRUE(editor.Geaendert());
+    EXPECT_EQ(scriptsShown, 0);
+
+    opens = false;
+    std::string failure;
+    EXPECT_FALSE(files.loadFile(path("teil.NGC"), &failure));
+    EXPECT_EQ(failure, "kaputt");
+    EXPECT_EQ(used.size(), 3u); // a file not opened is not a recent one
+
+    prompter.queue(PromptAnswer::No);
+    files.neu();
+    EXPECT_EQ(scriptsShown, 1);
+    EXPECT_TRUE(files.loadFile(path("teil.cnc")));
+    EXPECT_EQ(scriptsShown, 2);
+}
+
 } // namespace
 } // namespace tarvelo
