@@ -125,7 +125,10 @@ void FileCommands::oeffnen()
     // cancelling the dialog leaves the script as it stands, no longer marked.
     if (asked && editor_.Geaendert())
         editor_.setGeaendert(false);
-    if (const std::optional<std::string> path = chooser_.openFileName())
+    const std::optional<std::string> path = chooser_.openFileName();
+    if (path && gcodeOpener_ && isGcodeFileName(*path))
+        openGcode(*path, nullptr);
+    else if (path)
         load(*path);
 }
 

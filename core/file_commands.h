@@ -63,7 +63,8 @@ public:
     // returns whether it did, with the reason in failure (or shown, when
     // failure is null) otherwise. With one set, every way a file is opened
     // (the dialog of gcodeOeffnen, a recent file, the command line or a
-    // second start) hands a G-code file (isGcodeFileName) to it; the script
+    // second start, a G-code name typed into the open dialog) hands a G-code
+    // file (isGcodeFileName) to it; the script
     // stays as it is, unsaved changes included, so nothing is asked.
     void setGcodeOpener(std::function<bool(const std::string&, std::string*)> opener)
     {

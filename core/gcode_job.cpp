@@ -45,9 +45,7 @@ bool GcodeJob::open(const std::string& path, const MachineSettings& settings, st
     std::optional<Error> error;
     try {
         try {
-            auto converted = std::make_shared<GcodeProgram>(readGcodeFile(path, settings));
-            lines = converted->fileLines;
-            program = std::move(converted);
+            program = std::make_shared<GcodeProgram>(readGcodeFile(path, settings));
         } catch (const GcodeError& e) {
             error = Error{e.fileLine(), e.what()};
             lines = linesForTheList(path);
@@ -95,10 +93,14 @@ bool GcodeJob::refresh(const MachineSettings& settings)
 void GcodeJob::convert(const MachineSettings& settings)
 {
     travels_ = travelTexts(settings);
+    // The old program may still be held by a view: its lines are copied.
+    std::vector<std::string> lines = program_ ? program_->fileLines : std::move(lines_);
+    lines_.clear();
     program_.reset();
     error_.reset();
     try {
-        program_ = std::make_shared<GcodeProgram>(convertGcode(lines_, settings));
+        program_ = std::make_shared<GcodeProgram>(convertGcode(lines, settings));
+        return;
     } catch (const GcodeError& e) {
         error_ = Error{e.fileLine(), e.what()};
     } catch (const std::bad_alloc&) {
@@ -106,6 +108,7 @@ void GcodeJob::convert(const MachineSettings& settings)
     } catch (const std::exception& e) {
         error_ = Error{0, e.what()};
     }
+    lines_ = std::move(lines);
 }
 
 } // namespace tarvelo

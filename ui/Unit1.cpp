@@ -227,12 +227,15 @@ void TForm1::makeMenus()
                             QKeySequence(Qt::CTRL | Qt::Key_Y));
     connect(undo, &QAction::triggered, this, [&editor] { editor.undo(); });
     connect(redo, &QAction::triggered, this, [&editor] { editor.redo(); });
-    auto showHistory = [undo, redo, &editor] {
-        undo->setEnabled(editor.undoCount() > 0);
-        redo->setEnabled(editor.redoCount() > 0);
+    // Off while a G-code file is open: nothing of the script is edited then.
+    auto showHistory = [this, undo, redo, &editor] {
+        const bool script = !gcode_ || !gcode_->active();
+        undo->setEnabled(script && editor.undoCount() > 0);
+        redo->setEnabled(script && editor.redoCount() > 0);
     };
     showHistory();
     editor.addListener([showHistory](const ScriptChange&) { showHistory(); });
+    showHistory_ = showHistory;
 
     Ansicht_ = menuBar()->addMenu(QStringLiteral("Ansicht"));
     Ansicht_->setObjectName(QStringLiteral("MenuAnsicht"));
@@ -308,14 +311,16 @@ void TForm1::makeGcodeView()
                              "ColorButton14", "ColorButton11", "ColorButton8", "ColorButton9", "ColorButton16",
                              "ColorButton17", "SaveButton"})
         editing.push_back(parts_.actions.action(QString::fromUtf8(name)));
-    for (const char* name : {"MenuHinzuladen", "MenuSpeichern", "MenuSpeichernUnter", "MenuRueckgaengig",
-                             "MenuWiederherstellen"})
+    for (const char* name : {"MenuHinzuladen", "MenuSpeichern", "MenuSpeichernUnter"})
         editing.push_back(menuItem(QString::fromUtf8(name)));
     gcode_ = new GcodeView(GcodeViewParts{parts_.settings, *panel_, *ListBox1_, *gcodeList_, *statusBar(),
                                           parts_.prompter, std::move(editing)},
                            this);
     job_->setGcodeView(gcode_);
-    connect(gcode_, &GcodeView::changed, this, [this] { showTitle(); });
+    connect(gcode_, &GcodeView::changed, this, [this] {
+        showTitle();
+        showHistory_();
+    });
     connect(job_, &JobControls::holdMessage, this, [this](const QString& message) {
         if (message.isEmpty())
             statusBar()->clearMessage();

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 
 class QAction;
@@ -131,6 +132,7 @@ private:
     ScriptList* ListBox1_ = nullptr;
     GcodeList* gcodeList_ = nullptr;
     GcodeView* gcode_ = nullptr;
+    std::function<void()> showHistory_; // undo and redo enabled as the script's history and the G-code job allow
     QSlider* TrackBarZoom_ = nullptr;
     QLabel* machineLabel_ = nullptr;
 

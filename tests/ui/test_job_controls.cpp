@@ -401,6 +401,7 @@ TEST_F(GcodeWindowTest, OpensReadOnlyRunsAndNeuReturnsToTheScript)
     EXPECT_TRUE(window->findChild<QLabel*>("GcodeHinweis")->text().contains("schreibgeschützt"));
     for (const char* button : {"ColorButton12", "ColorButton14", "ColorButton8", "ColorButton16", "SaveButton"})
         EXPECT_FALSE(enabled(window, button)) << button;
+    window.editor().select(0); // a change of the script's selection leaves undo off
     for (const char* item : {"MenuSpeichern", "MenuSpeichernUnter", "MenuHinzuladen", "MenuRueckgaengig"})
         EXPECT_FALSE(window->menuItem(item)->isEnabled()) << item;
     EXPECT_TRUE(enabled(window, "FraesBtn"));
