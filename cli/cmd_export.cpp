@@ -1,9 +1,14 @@
-// tarvelo-cli export FILE.cnc -o OUT.ngc [--ini FILE] [--feed F]: the script as
-// plain RS274 G-code for other controllers.
+// tarvelo-cli export FILE -o OUT.ngc [--ini FILE] [--feed F] [--gcode]: the
+// job (a script, or a G-code file as the machine runs it) as plain RS274
+// G-code for other controllers, in the pulses of the machine the settings file
+// describes.
 #include "cli_commands.h"
+#include "cli_gcode.h"
 #include "cli_settings.h"
 
 #include "core/gcode_export.h"
+#include "core/job_preparation.h"
+#include "core/machine_settings.h"
 #include "core/script_file.h"
 
 #include <filesystem>
@@ -16,20 +21,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kUsageLine = "Aufruf: tarvelo-cli export FILE.cnc -o OUT.ngc [--ini FILE] [--feed F]\n";
+const char* const kUsageLine = "Aufruf: tarvelo-cli export FILE.cnc -o OUT.ngc [--ini FILE] [--feed F] [--gcode]\n";
 
 struct ExportOptions {
     std::string scriptPath;
     std::string outPath;
     std::string iniPath;
     std::string feed; // empty: from the settings file
+    bool gcode = false;
 };
 
 std::optional<ExportOptions> parseOptions(const Args& args)
 {
     ExportOptions options;
     if (!readArguments(args, options.scriptPath,
-                       {{"-o", &options.outPath}, {"--ini", &options.iniPath}, {"--feed", &options.feed}}) ||
+                       {{"-o", &options.outPath}, {"--ini", &options.iniPath}, {"--feed", &options.feed}},
+                       {{"--gcode", &options.gcode}}) ||
         options.outPath.empty())
         return std::nullopt;
     return options;
@@ -52,6 +59,8 @@ int runExport(const Args& args)
     } catch (const std::exception& e) {
         return fail(e.what());
     }
+    std::error_code ec;
+    const bool iniFound = fs::is_regular_file(iniPath, ec);
 
     GcodeExportOptions exportOptions;
     exportOptions.sourceName = fs::path(options->scriptPath).filename().string();
@@ -61,7 +70,26 @@ int runExport(const Args& args)
         return fail("Der Vorschub \"" + options->feed +
                     "\" ist keine Zahl über 0 (mm/min). Bitte z. B. --feed 300 angeben.");
     try {
-        writeGcodeFile(options->outPath, readScriptFile(options->scriptPath).lines, exportOptions);
+        // What the machine does depends on its travel per pulse: the export
+        // reads it from the settings file, as a job would.
+        MachineSettings settings;
+        loadAllSettings(iniPath, settings);
+        std::vector<std::string> program;
+        try {
+            if (readsAsGcode(options->scriptPath, options->gcode)) {
+                const GcodeProgram gcode = loadGcode("tarvelo-cli export", options->scriptPath, settings);
+                program = exportExpandedGcode(gcode.expanded, exportOptions, settings);
+            } else {
+                program = exportGcode(readScriptFile(options->scriptPath).lines, exportOptions, settings);
+            }
+        } catch (const std::exception& e) {
+            std::string message = errorText(e);
+            if (!iniFound && (dynamic_cast<const GcodeExportError*>(&e) || dynamic_cast<const JobPreparationError*>(&e)))
+                message += "\nKeine Einstellungsdatei gefunden (" + iniPath +
+                           "). Bitte die Einstellungsdatei mit --ini DATEI angeben.";
+            return fail(message);
+        }
+        writeGcodeFile(options->outPath, program);
     } catch (const std::exception& e) {
         return fail(errorText(e));
     }

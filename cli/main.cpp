@@ -18,7 +18,7 @@ const char* const kUsage =
     "  render FILE.cnc -o OUT.png [--ini FILE] [--zoom N] [--size WxH]\n"
     "         [--scroll X,Y] [--tool D] [--find K]\n"
     "                                   die Vorschau als PNG; gibt XPos YPos ZPosmm aus\n"
-    "  export FILE.cnc -o OUT.ngc [--ini FILE] [--feed F]\n"
+    "  export FILE.cnc -o OUT.ngc [--ini FILE] [--feed F] [--gcode]\n"
     "                                   das Programm als G-Code (RS274) für andere Steuerungen\n"
     "  run FILE.cnc [--ini FILE] [--trace] [--answer yes|no]\n"
     "                                   der Fräsvorgang auf der simulierten Maschine\n"

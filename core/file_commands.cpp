@@ -2,6 +2,7 @@
 
 #include "core/atomic_file.h"
 #include "core/gcode_export.h"
+#include "core/gcode_program.h"
 #include "core/prompter.h"
 #include "core/script_editor.h"
 
@@ -79,6 +80,29 @@ void FileCommands::neu()
     // New loads nothing: the encoding of the last load stays for the next save.
     editor_.newScript();
     setDateiName({});
+    scriptShown();
+}
+
+void FileCommands::scriptShown()
+{
+    if (scriptShown_)
+        scriptShown_();
+}
+
+bool FileCommands::openGcode(const std::string& path, std::string* failure)
+{
+    if (!gcodeOpener_(path, failure))
+        return false;
+    used(path);
+    return true;
+}
+
+bool FileCommands::gcodeOeffnen()
+{
+    if (editor_.Aktiv() || !gcodeOpener_)
+        return false;
+    const std::optional<std::string> path = chooser_.openGcodeFileName();
+    return path && openGcode(*path, nullptr);
 }
 
 std::optional<ScriptText> FileCommands::read(const std::string& path)
@@ -108,13 +132,20 @@ void FileCommands::oeffnen()
     // cancelling the dialog leaves the script as it stands, no longer marked.
     if (asked && editor_.Geaendert())
         editor_.setGeaendert(false);
-    if (const std::optional<std::string> path = chooser_.openFileName())
+    const std::optional<std::string> path = chooser_.openFileName();
+    if (path && gcodeOpener_ && isGcodeFileName(*path))
+        openGcode(*path, nullptr);
+    else if (path)
         load(*path);
 }
 
 bool FileCommands::oeffnenDatei(const std::string& path)
 {
-    if (editor_.Aktiv() || askToSave() == Question::Stop)
+    if (editor_.Aktiv())
+        return false;
+    if (gcodeOpener_ && isGcodeFileName(path))
+        return openGcode(path, nullptr);
+    if (askToSave() == Question::Stop)
         return false;
     return load(path);
 }
@@ -130,6 +161,7 @@ bool FileCommands::load(const std::string& path)
     setDateiName(path);
     editor_.select(editor_.count() - 1);
     used(path);
+    scriptShown();
     return true;
 }
 
@@ -184,7 +216,23 @@ bool FileCommands::speichernUnter()
 
 bool FileCommands::mayClose() { return askToSave() == Question::GoOn; }
 
-bool FileCommands::exportieren(double feed)
+bool FileCommands::exportieren(double feed, const MachineSettings& settings)
+{
+    GcodeExportOptions options;
+    options.sourceName =
+        dateiName_.empty() ? std::string("unbenanntem Programm") : dateiName_.substr(dateiName_.find_last_of('/') + 1);
+    options.feed = feed;
+    return exportProgram([&] { return exportGcode(editor_.lines(), options, settings); });
+}
+
+bool FileCommands::exportieren(const std::vector<std::string>& expanded, const std::string& sourceName, double feed,
+                               const MachineSettings& settings)
+{
+    const GcodeExportOptions options{sourceName, feed};
+    return exportProgram([&] { return exportExpandedGcode(expanded, options, settings); });
+}
+
+bool FileCommands::exportProgram(const std::function<std::vector<std::string>()>& program)
 {
     if (editor_.Aktiv())
         return false;
@@ -198,12 +246,8 @@ bool FileCommands::exportieren(double feed)
         prompter_.ask("Exportieren", exportReplaceQuestion(target), PromptIcon::Warning,
                       PromptButtons::YesNo) != PromptAnswer::Yes)
         return false;
-    GcodeExportOptions options;
-    options.sourceName =
-        dateiName_.empty() ? std::string("unbenanntem Programm") : dateiName_.substr(dateiName_.find_last_of('/') + 1);
-    options.feed = feed;
     try {
-        writeGcodeFile(target, editor_.lines(), options);
+        writeGcodeFile(target, program());
     } catch (const std::exception& error) {
         prompter_.warn(kErrorCaption, std::string(kExportFailed) + "\n" + error.what());
         return false;
@@ -213,6 +257,8 @@ bool FileCommands::exportieren(double feed)
 
 bool FileCommands::loadFile(const std::string& path, std::string* failure)
 {
+    if (gcodeOpener_ && isGcodeFileName(path))
+        return openGcode(path, failure);
     ScriptText script;
     try {
         script = readScriptFile(path);
@@ -227,6 +273,7 @@ bool FileCommands::loadFile(const std::string& path, std::string* failure)
     editor_.replaceLines(std::move(script.lines));
     setDateiName(path);
     used(path);
+    scriptShown();
     return true;
 }
 

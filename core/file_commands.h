@@ -12,6 +12,7 @@
 
 namespace tarvelo {
 
+class MachineSettings;
 class Prompter;
 class ScriptEditor;
 
@@ -26,6 +27,8 @@ public:
     // The export dialog ("G-Code|*.ngc"), which asks before replacing a file.
     // A chooser without one offers no export.
     virtual std::optional<std::string> exportFileName() { return std::nullopt; }
+    // The dialog of "G-Code öffnen..." ("G-Code|*.ngc;*.nc;*.gcode;*.tap").
+    virtual std::optional<std::string> openGcodeFileName() { return std::nullopt; }
 };
 
 // The path an export writes: the chosen name, with ".ngc" added when the file
@@ -60,6 +63,24 @@ public:
         fileUsed_ = std::move(listener);
     }
 
+    // Opens a G-code file as a read-only job beside the script (the window);
+    // returns whether it did, with the reason in failure (or shown, when
+    // failure is null) otherwise. With one set, every way a file is opened
+    // (the dialog of gcodeOeffnen, a recent file, the command line or a
+    // second start, a G-code name typed into the open dialog) hands a G-code
+    // file (isGcodeFileName) to it; the script
+    // stays as it is, unsaved changes included, so nothing is asked.
+    void setGcodeOpener(std::function<bool(const std::string&, std::string*)> opener)
+    {
+        gcodeOpener_ = std::move(opener);
+    }
+    // Called when a script is shown again: after "Neu" and after a script was
+    // opened or loaded (the window leaves the G-code job then).
+    void setScriptListener(std::function<void()> listener) { scriptShown_ = std::move(listener); }
+    // "G-Code öffnen...": the G-code dialog, then the opener. Does nothing
+    // while a job runs or without an opener. Returns whether a file was opened.
+    bool gcodeOeffnen();
+
     // "Neu". Does nothing while a job runs. With unsaved changes asks first:
     // Yes saves and goes on only when the save succeeded; No goes on; Cancel
     // stops. Going on: the script becomes "N000 G91", no current file.
@@ -87,11 +108,16 @@ public:
     // when the save succeeded, so a failed save never drops the script.
     bool mayClose();
     // "Exportieren...": the export dialog, then the script as G-code with this
-    // feed (mm/min), named after the current file. Does nothing while a job
-    // runs. A failure is shown ("Tarvelo!") and leaves an older file as it was.
-    // When ".ngc" is added to the chosen name and a file of that name exists,
-    // asks first; "Nein" writes nothing. Returns whether a file was written.
-    bool exportieren(double feed);
+    // feed (mm/min), as the machine with these settings runs it, named after
+    // the current file. Does nothing while a job runs. A failure is shown
+    // ("Tarvelo!") and leaves an older file as it was. When ".ngc" is added to
+    // the chosen name and a file of that name exists, asks first; "Nein" writes
+    // nothing. Returns whether a file was written.
+    bool exportieren(double feed, const MachineSettings& settings);
+    // The same for a list already expanded (a G-code file as converted),
+    // named sourceName in the header.
+    bool exportieren(const std::vector<std::string>& expanded, const std::string& sourceName, double feed,
+                     const MachineSettings& settings);
 
     // The script named on the command line or handed over by a second start:
     // replaces the script and becomes the current file, without a question.
@@ -109,6 +135,7 @@ private:
     void setDateiName(std::string path);
     bool load(const std::string& path);
     void used(const std::string& path);
+    bool exportProgram(const std::function<std::vector<std::string>()>& program);
 
     ScriptEditor& editor_;
     Prompter& prompter_;
@@ -118,6 +145,10 @@ private:
     TextEncoding encoding_ = TextEncoding::Windows1252;
     std::function<void()> fileNameChanged_;
     std::function<void(const std::string&)> fileUsed_;
+    std::function<bool(const std::string&, std::string*)> gcodeOpener_;
+    std::function<void()> scriptShown_;
+    bool openGcode(const std::string& path, std::string* failure);
+    void scriptShown();
 };
 
 } // namespace tarvelo

@@ -285,6 +285,17 @@ long double travelPerPulse(const MachineSettings& settings, Setting axis)
     return travel(settings, axis);
 }
 
+long long pauseRepetitions(long long ms)
+{
+    if (ms <= 0)
+        return 0;
+    const long long half = ms / 2;
+    // ms odd: exactly half-way between half and half + 1; take the even one.
+    if (ms % 2 == 1 && half % 2 == 1)
+        return half + 1;
+    return half;
+}
+
 void prepareLine(std::string_view line, const MachineSettings& settings,
                  std::vector<std::string>& buffer)
 {
@@ -302,17 +313,6 @@ void prepareLine(std::string_view line, const MachineSettings& settings,
         prepareArc(line, code == "G02", settings, buffer);
     }
     // Every other code ("G91", "REM", "L00", "GT0", a placeholder) moves nothing.
-}
-
-long long pauseRepetitions(long long ms)
-{
-    if (ms <= 0)
-        return 0;
-    const long long half = ms / 2;
-    // ms odd: exactly half-way between half and half + 1; take the even one.
-    if (ms % 2 == 1 && half % 2 == 1)
-        return half + 1;
-    return half;
 }
 
 } // namespace tarvelo

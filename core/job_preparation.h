@@ -53,7 +53,8 @@ void prepareLine(std::string_view line, const MachineSettings& settings,
                  std::vector<std::string>& buffer);
 
 // The repetitions of 2 ms that run an "H" line of ms milliseconds: ms / 2,
-// halves to even (5 gives 2, 7 gives 4); none for a negative pause.
+// halves to even (5 gives 2, 7 gives 4); none for a negative pause. The
+// machine waits twice this many milliseconds.
 long long pauseRepetitions(long long ms);
 
 } // namespace tarvelo

@@ -347,7 +347,7 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
         std::vector<std::size_t> starts;
         try {
             view.redraw();
-            starts = expandedLineStarts(view.scriptLines());
+            starts = view.lineStarts();
             if (fromLine) {
                 // The list as the yellow pass built it from the script, texts lettered.
                 const std::vector<std::string>& list = view.expandedList();
@@ -388,6 +388,10 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
         const ScriptLineProgress progress(std::move(starts), start - 1);
         std::size_t z = start;
         const BufferRun run{view, options.spinUpMs, estimate, options.moves, progress, z};
+        // The holds of the program from the first line run on.
+        const std::vector<GcodeHold> holds = view.programHolds();
+        auto nextHold = std::lower_bound(holds.begin(), holds.end(), start - 1,
+                                         [](const GcodeHold& h, std::size_t i) { return h.expandedIndex < i; });
         view.showProgress({0, progress.total(), estimate.remainingMs(start - 1)});
 
         if (state.SpindelEin || state.KuehlungEin) {
@@ -404,6 +408,19 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
             if (z > view.expandedList().size())
                 break;
             state.Zeile = static_cast<int>(z);
+            // A program stop or tool change: hold before the line, as the
+            // pause button does, with the program's message.
+            if (nextHold != holds.end() && nextHold->expandedIndex == z - 1) {
+                view.showHoldMessage(nextHold->message);
+                ++nextHold;
+                state.PauseAngefordert = true;
+                const bool goOn = hold(machine, state, run, dataAddress(machine.settings));
+                view.showHoldMessage({});
+                if (!goOn) {
+                    abortPath(machine, state, view);
+                    return JobEnd::Aborted;
+                }
+            }
             line = view.expandedList()[z - 1];
             prepareLine(line, machine.settings, ListBox2);
             if (runBuffer(machine, state, ListBox2, &run))

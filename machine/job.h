@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "core/gcode_program.h"    // GcodeHold
+#include "core/job_preparation.h" // pauseRepetitions
 #include "machine/axis_move.h"
 #include "machine/job_estimate.h"
 #include "machine/job_state.h"
@@ -61,14 +63,21 @@ public:
     virtual void drawZeroPoint() = 0;
     // The expanded list as the last expandLoops or redraw left it.
     virtual const std::vector<std::string>& expandedList() const = 0;
-    // The script the redraw expands. Only a run from a line reads it, to find
-    // where that line's part of the expanded list begins; a view that never
-    // runs from a line may leave it empty.
-    virtual const std::vector<std::string>& scriptLines() const
-    {
-        static const std::vector<std::string> none;
-        return none;
-    }
+    // For every line of the job's source (a script line, or a line of a G-code
+    // file), the 0-based index in expandedList() of its first line, and last
+    // the size of the list: source line i stands for the expanded lines
+    // [starts[i], starts[i + 1]). A run from a line starts there, and the
+    // progress counts source lines by them. Empty (the default): every
+    // expanded line counts as a line of its own. Called after the redraw.
+    // May throw as expandLoops.
+    virtual std::vector<std::size_t> lineStarts() const { return {}; }
+    // Where the job holds by itself as the pause button holds it (a program
+    // stop or tool change of a G-code file), ordered by expanded line, with the
+    // message to show while it holds. None by default.
+    virtual std::vector<GcodeHold> programHolds() const { return {}; }
+    // The job holds at one of programHolds() (its message), or goes on again
+    // (empty message).
+    virtual void showHoldMessage(const std::string& message) { (void)message; }
 
     // Progress once the job has started (0 done) and after every line run.
     virtual void showProgress(const JobProgress& progress) { (void)progress; }

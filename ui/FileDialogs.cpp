@@ -34,4 +34,10 @@ std::optional<std::string> QtFileChooser::exportFileName()
                                                QStringLiteral("G-Code (*.ngc)")));
 }
 
+std::optional<std::string> QtFileChooser::openGcodeFileName()
+{
+    return chosen(QFileDialog::getOpenFileName(parent_, QStringLiteral("G-Code öffnen"), QString(),
+                                               QStringLiteral("G-Code (*.ngc *.nc *.gcode *.tap)")));
+}
+
 } // namespace tarvelo

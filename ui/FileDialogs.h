@@ -13,6 +13,7 @@ public:
     std::optional<std::string> openFileName() override;
     std::optional<std::string> saveFileName() override;
     std::optional<std::string> exportFileName() override;
+    std::optional<std::string> openGcodeFileName() override;
 
 private:
     QWidget* parent_;

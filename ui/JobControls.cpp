@@ -5,6 +5,7 @@
 #include "machine/job_estimate.h"
 #include "machine/outputs.h"
 #include "ui/CommandButtons.h"
+#include "ui/GcodeView.h"
 #include "ui/JobProgressText.h"
 #include "ui/MainState.h"
 #include "ui/PreviewPanel.h"
@@ -131,10 +132,18 @@ void JobControls::setRunFromLineItem(QAction* item)
     showRunFromLineEnabled();
 }
 
+void JobControls::setGcodeView(GcodeView* gcode)
+{
+    gcode_ = gcode;
+    connect(gcode_, &GcodeView::changed, this, [this] { showRunFromLineEnabled(); });
+}
+
+bool JobControls::gcodeActive() const { return gcode_ && gcode_->active(); }
+
 void JobControls::showRunFromLineEnabled()
 {
     if (runFromLine_)
-        runFromLine_->setEnabled(!running_ && parts_.editor.selected() >= 0);
+        runFromLine_->setEnabled(!running_ && (gcodeActive() ? gcode_->selectedLine() : parts_.editor.selected()) >= 0);
 }
 
 void JobControls::syncEditingGuard()
@@ -151,10 +160,12 @@ void JobControls::FraesBtnClick()
 void JobControls::runFromSelectedLine()
 {
     JobOptions options;
-    options.fromScriptLine = parts_.editor.selected();
-    if (options.fromScriptLine < 0 || options.fromScriptLine >= static_cast<int>(parts_.editor.lines().size()))
+    const bool gcode = gcodeActive();
+    const std::vector<std::string>& lines = gcode ? gcode_->job().fileLines() : parts_.editor.lines();
+    options.fromScriptLine = gcode ? gcode_->selectedLine() : parts_.editor.selected();
+    if (options.fromScriptLine < 0 || options.fromScriptLine >= static_cast<int>(lines.size()))
         return;
-    options.fromScriptLineText = parts_.editor.lines()[static_cast<std::size_t>(options.fromScriptLine)];
+    options.fromScriptLineText = lines[static_cast<std::size_t>(options.fromScriptLine)];
     runJob(options);
 }
 
@@ -172,6 +183,7 @@ void JobControls::runJob(JobOptions& options)
     options.pulseTimes = readPulseTimes(parts_.iniPath);
     options.spinUpMs = readSpinUpMs(parts_.iniPath);
     const JobEnd end = tarvelo::FraesBtnClick(machine_, parts_.state, *this, buffer_, options);
+    program_.reset();
     syncEditingGuard();
     running_ = false;
     // Every way out: the status bar shows the machine again, the pause button
@@ -311,6 +323,13 @@ void JobControls::setJobDisplaysVisible(bool visible)
 
 void JobControls::expandLoops()
 {
+    // A G-code file: its program as the preview shows it, converted again
+    // first when the travel per pulse changed; a file that cannot run throws.
+    if (gcodeActive()) {
+        program_ = gcode_->runnable();
+        return;
+    }
+    program_.reset();
     tarvelo::expandLoops(parts_.editor.lines());
 }
 
@@ -329,9 +348,21 @@ const std::vector<std::string>& JobControls::expandedList() const
     return parts_.panel.pufferBox();
 }
 
-const std::vector<std::string>& JobControls::scriptLines() const
+std::vector<std::size_t> JobControls::lineStarts() const
 {
-    return parts_.editor.lines();
+    if (program_)
+        return program_->lineStarts;
+    return expandedLineStarts(parts_.editor.lines());
+}
+
+std::vector<GcodeHold> JobControls::programHolds() const
+{
+    return program_ ? program_->holds : std::vector<GcodeHold>{};
+}
+
+void JobControls::showHoldMessage(const std::string& message)
+{
+    emit holdMessage(QString::fromStdString(message));
 }
 
 } // namespace tarvelo

@@ -23,6 +23,7 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ class QSlider;
 namespace tarvelo {
 
 class CommandActions;
+class GcodeView;
 class PreviewPanel;
 class ScriptEditor;
 struct MainState;
@@ -66,6 +68,10 @@ public:
     // enabled while no job runs and a line is selected.
     void setRunFromLineItem(QAction* item);
 
+    // The G-code file open as a job, when one is: the job then runs its
+    // program and runs from the line selected in its list.
+    void setGcodeView(GcodeView* gcode);
+
     MachineContext& machine() { return machine_; }
 
     // The handlers of the five buttons (the toolbar copies share them).
@@ -95,6 +101,9 @@ signals:
     // The job holds (true) or goes on (false): the window locks (unlocks) what
     // JobControls does not reach, such as dragging lines of the script list.
     void heldChanged(bool held);
+    // A program stop or tool change holds the job: the message to show while
+    // it holds; empty when it goes on.
+    void holdMessage(const QString& message);
 
 private:
     // JobView
@@ -105,9 +114,12 @@ private:
     void redraw() override;
     void drawZeroPoint() override;
     const std::vector<std::string>& expandedList() const override;
-    const std::vector<std::string>& scriptLines() const override;
+    std::vector<std::size_t> lineStarts() const override;
     void showProgress(const JobProgress& progress) override;
     void setHeld(bool held) override;
+    std::vector<GcodeHold> programHolds() const override;
+    void showHoldMessage(const std::string& message) override;
+    bool gcodeActive() const;
 
     void runJob(JobOptions& options);
     void setViewingEnabled(bool enabled);
@@ -127,6 +139,8 @@ private:
     std::vector<std::string> buffer_; // ListBox2
     bool running_ = false;
     std::function<void()> closeAfterJob_;
+    GcodeView* gcode_ = nullptr;
+    std::shared_ptr<const GcodeProgram> program_; // the G-code program of the running job
 };
 
 } // namespace tarvelo

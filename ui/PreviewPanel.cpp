@@ -241,6 +241,7 @@ void PreviewPanel::NeuZeichnen()
     flags.findeElement = state_.FindeElement;
     flags.startZeile = state_.StartZeile;
     flags.angehalten = state_.Angehalten;
+    // With a list shown (a G-code file), the pass draws it and not the script.
     const std::optional<PassError> error =
         pass_.neuZeichnen(canvas_, viewState(), editor_.lines(), flags, readouts_);
     showReadouts();
@@ -257,6 +258,24 @@ void PreviewPanel::redrawAll()
     MachGitter();
     MachNullPunkt();
     NeuZeichnen();
+}
+
+void PreviewPanel::showExpandedList(std::shared_ptr<const std::vector<std::string>> list)
+{
+    listShown_ = true;
+    pass_.setPreparedList(std::move(list));
+    lastPreviewError_.clear();
+    redrawAll();
+}
+
+void PreviewPanel::showScript()
+{
+    if (!listShown_)
+        return;
+    listShown_ = false;
+    pass_.clearPreparedList();
+    lastPreviewError_.clear();
+    redrawAll();
 }
 
 void PreviewPanel::drawElement(const std::function<void(Canvas&, Readouts&, const ViewState&)>& draw)

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ public:
     void NeuZeichnen();
     // All three, as after a change of the view.
     void redrawAll();
+    // The preview draws this list (a G-code file as converted) instead of the
+    // script from now on, and redraws; showScript() goes back to the script.
+    void showExpandedList(std::shared_ptr<const std::vector<std::string>> list);
+    void showScript();
+    bool showsExpandedList() const { return listShown_; }
 
     // Drawing one new element at once, for the command dialogs: draw is called
     // with the picture's canvas (the pen standing where the drawn path ends,
@@ -121,6 +127,7 @@ private:
 
     QImageCanvas canvas_;
     PreviewPass pass_;
+    bool listShown_ = false; // showExpandedList in force
     Readouts readouts_;
     std::string lastPreviewError_; // the last error shown, so a resize does not repeat it
     QCursor handA_;

@@ -8,6 +8,7 @@
 #include "ui/Motor.h"
 #include "ui/PreviewPanel.h"
 #include "ui/RecentFilesMenu.h"
+#include "ui/GcodeView.h"
 #include "ui/Toolbar.h"
 #include "ui/Ueber.h"
 #include "ui/Unit1.h"
@@ -100,7 +101,7 @@ void ProgramWindows::addFileMenuExtras()
     auto* exportItem = new QAction(QStringLiteral("Exportieren..."), datei);
     exportItem->setObjectName(QStringLiteral("MenuExportieren"));
     QObject::connect(exportItem, &QAction::triggered, datei,
-                     [this] { files_.exportieren(exportFeedFromSettings(seams_.iniPath)); });
+                     [this] { exportieren(); });
     datei->insertAction(beenden, exportItem);
     datei->insertSeparator(beenden);
 }
@@ -114,8 +115,32 @@ bool ProgramWindows::machineActive()
 
 void ProgramWindows::showSettingsWindow()
 {
-    if (!machineActive())
-        einstellungen_->exec();
+    if (machineActive())
+        return;
+    einstellungen_->exec();
+    // An open G-code file follows a changed travel per pulse.
+    form1_->gcode().refresh();
+}
+
+// The export of what the machine runs: the script, or the open G-code file as
+// converted for the machine's travel per pulse.
+void ProgramWindows::exportieren()
+{
+    const double feed = exportFeedFromSettings(seams_.iniPath);
+    GcodeView& gcode = form1_->gcode();
+    if (!gcode.active()) {
+        files_.exportieren(feed, seams_.settings);
+        return;
+    }
+    std::shared_ptr<const GcodeProgram> program;
+    try {
+        program = gcode.runnable();
+    } catch (const std::exception& error) {
+        seams_.prompter.warn("Tarvelo!", std::string(kExportFailed) + "\n" + error.what());
+        return;
+    }
+    const std::string& path = gcode.job().path();
+    files_.exportieren(program->expanded, path.substr(path.find_last_of('/') + 1), feed, seams_.settings);
 }
 
 void ProgramWindows::showMotorWindow()

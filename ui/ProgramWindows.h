@@ -72,6 +72,7 @@ public:
 private:
     bool machineActive();
     void addFileMenuExtras();
+    void exportieren();
 
     ProgramSeams seams_;
     ScriptEditor editor_;

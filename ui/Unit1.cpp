@@ -14,6 +14,8 @@
 #include "machine/port_addresses.h"
 #include "preview/view_rules.h"
 #include "ui/CommandButtons.h"
+#include "ui/GcodeList.h"
+#include "ui/GcodeView.h"
 #include "ui/JobControls.h"
 #include "ui/Kurzanleitung.h"
 #include "ui/MainInstance.h"
@@ -81,6 +83,7 @@ TForm1::TForm1(MainWindowParts parts, QWidget* parent) : QMainWindow(parent), pa
     makeControls();
     makeMenus();
     provideCommands();
+    makeGcodeView();
     resize(kDesignWidth, kDesignHeight);
 }
 
@@ -98,12 +101,16 @@ void TForm1::attachWindows(TFormToolbar* toolbar, TFormAnleitung* help, TFormUeb
     job_->setLockedControls({Datei_, Bearbeiten_, Werkzeug_, Extras_, Hilfe_}, {TrackBarZoom_, toolbar_->zoomBar()});
 }
 
-// "Tarvelo 2.4b", and the current file's name after it when there is one.
+// "Tarvelo 2.4b", and the current file's name after it when there is one; an
+// open G-code file is named as read-only.
 void TForm1::showTitle()
 {
     QString title = QStringLiteral("Tarvelo ") + QString::fromStdString(state_.Ver);
     const std::string& file = parts_.files.DateiName();
-    if (!file.empty())
+    if (gcode_ && gcode_->active())
+        title += QStringLiteral(" - ") + QFileInfo(QString::fromStdString(gcode_->job().path())).fileName() +
+                 QStringLiteral(" (G-Code, schreibgeschützt)");
+    else if (!file.empty())
         title += QStringLiteral(" - ") + QFileInfo(QString::fromStdString(file)).fileName();
     setWindowTitle(title);
 }
@@ -197,6 +204,8 @@ void TForm1::makeMenus()
             &QAction::triggered, this, [&files] { files.neu(); });
     connect(addItem(Datei_, QStringLiteral("Öffnen..."), QStringLiteral("MenuOeffnen")), &QAction::triggered, this,
             [&files] { files.oeffnen(); });
+    connect(addItem(Datei_, QStringLiteral("G-Code öffnen..."), QStringLiteral("MenuGcodeOeffnen")),
+            &QAction::triggered, this, [&files] { files.gcodeOeffnen(); });
     connect(addItem(Datei_, QStringLiteral("Hinzuladen..."), QStringLiteral("MenuHinzuladen"),
                     QKeySequence(Qt::CTRL | Qt::Key_H)),
             &QAction::triggered, this, [&files] { files.hinzuladen(); });
@@ -219,12 +228,15 @@ void TForm1::makeMenus()
                             QKeySequence(Qt::CTRL | Qt::Key_Y));
     connect(undo, &QAction::triggered, this, [&editor] { editor.undo(); });
     connect(redo, &QAction::triggered, this, [&editor] { editor.redo(); });
-    auto showHistory = [undo, redo, &editor] {
-        undo->setEnabled(editor.undoCount() > 0);
-        redo->setEnabled(editor.redoCount() > 0);
+    // Off while a G-code file is open: nothing of the script is edited then.
+    auto showHistory = [this, undo, redo, &editor] {
+        const bool script = !gcode_ || !gcode_->active();
+        undo->setEnabled(script && editor.undoCount() > 0);
+        redo->setEnabled(script && editor.redoCount() > 0);
     };
     showHistory();
     editor.addListener([showHistory](const ScriptChange&) { showHistory(); });
+    showHistory_ = showHistory;
 
     Ansicht_ = menuBar()->addMenu(QStringLiteral("Ansicht"));
     Ansicht_->setObjectName(QStringLiteral("MenuAnsicht"));
@@ -286,6 +298,39 @@ void TForm1::provideCommands()
     actions.provide(QStringLiteral("ButtonOeffnen"), [&files] { files.oeffnen(); });
     actions.provide(QStringLiteral("SaveButton"), [&files] { files.speichern(); });
     actions.provide(QStringLiteral("ColorButton1"), [this] { panel_->reframe(); });
+}
+
+// A G-code file opens as a read-only job in place of the script: its list
+// stands where the script list stands, and every command that edits the
+// script is off until "Neu" or a script brings the script back.
+void TForm1::makeGcodeView()
+{
+    gcodeList_ = new GcodeList(area_);
+    gcodeList_->contextMenu()->addAction(menuItem(QStringLiteral("MenuAbMarkierterZeile")));
+    std::vector<QAction*> editing;
+    for (const char* name : {"ColorButton2", "ColorButton3", "ColorButton12", "ColorButton15", "ColorButton5",
+                             "ColorButton14", "ColorButton11", "ColorButton8", "ColorButton9", "ColorButton16",
+                             "ColorButton17", "SaveButton"})
+        editing.push_back(parts_.actions.action(QString::fromUtf8(name)));
+    for (const char* name : {"MenuHinzuladen", "MenuSpeichern", "MenuSpeichernUnter"})
+        editing.push_back(menuItem(QString::fromUtf8(name)));
+    gcode_ = new GcodeView(GcodeViewParts{parts_.settings, *panel_, *ListBox1_, *gcodeList_, *statusBar(),
+                                          parts_.prompter, std::move(editing)},
+                           this);
+    job_->setGcodeView(gcode_);
+    connect(gcode_, &GcodeView::changed, this, [this] {
+        showTitle();
+        showHistory_();
+    });
+    connect(job_, &JobControls::holdMessage, this, [this](const QString& message) {
+        if (message.isEmpty())
+            statusBar()->clearMessage();
+        else
+            statusBar()->showMessage(message);
+    });
+    parts_.files.setGcodeOpener(
+        [this](const std::string& path, std::string* failure) { return gcode_->open(path, failure); });
+    parts_.files.setScriptListener([this] { gcode_->close(); });
 }
 
 QToolButton* TForm1::commandButton(const QString& name) const
@@ -354,6 +399,9 @@ void TForm1::FormShow()
         parts_.editor.replaceLines({std::string(kStartLine)});
     panel_->MachGitter();
     panel_->NeuZeichnen();
+    // A G-code file named on the command line was converted before the
+    // settings were read: again with the machine's travel per pulse.
+    gcode_->refresh();
 }
 
 void TForm1::applyStartSettings(const StartSettings& start)
@@ -437,6 +485,8 @@ void TForm1::layoutControls()
 
     const int listTop = kListTop + h;
     ListBox1_->setGeometry(kLeft, listTop, kListWidth + wider + listExtraWidth_, kListHeight + h);
+    if (gcodeList_)
+        gcodeList_->setGeometry(ListBox1_->geometry());
     placeCommandRows(area_, kButtonAreaLeft + wider, listTop);
     // While the floating toolbar stands in for the buttons, the widened list
     // takes their place; the buttons are hidden so that no strip of them peeks

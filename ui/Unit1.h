@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 
 class QAction;
@@ -25,6 +26,8 @@ class CommandActions;
 class CommandOpeners;
 class JobControls;
 class FileCommands;
+class GcodeList;
+class GcodeView;
 class MachineSettings;
 class Port;
 class PreviewPanel;
@@ -68,6 +71,9 @@ public:
     // The job buttons and the machine context of the program's windows.
     JobControls& job() const { return *job_; }
     ScriptList* ListBox1() const { return ListBox1_; }
+    // The G-code file open as a job, and its list (shown in the script list's place).
+    GcodeView& gcode() const { return *gcode_; }
+    GcodeList* gcodeList() const { return gcodeList_; }
     QSlider* TrackBarZoom() const { return TrackBarZoom_; }
     QToolButton* commandButton(const QString& name) const;
     // A menu item by its object name ("MenuEinstellungen", "MenuMotorTest", ...).
@@ -100,6 +106,7 @@ private:
     void makeProgressDisplays();
     void makeMenus();
     void makeToolMenu(QMenu* menu);
+    void makeGcodeView();
     void provideCommands();
     void showTitle();
 
@@ -123,6 +130,9 @@ private:
     JobControls* job_ = nullptr;
     QStringList waitingHandOvers_; // arrived during a job
     ScriptList* ListBox1_ = nullptr;
+    GcodeList* gcodeList_ = nullptr;
+    GcodeView* gcode_ = nullptr;
+    std::function<void()> showHistory_; // undo and redo enabled as the script's history and the G-code job allow
     QSlider* TrackBarZoom_ = nullptr;
     QLabel* machineLabel_ = nullptr;
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <cmath>
 
 namespace tarvelo::test {
 namespace {
@@ -20,7 +22,8 @@ struct CliExport : ::testing::Test {
         dir = pattern;
         write("job.cnc", "N000 G91\r\nN001 M03\r\nN002 G01  X10  Y0  Z0\r\nN003 G02  R2  AW0  EW90\r\n"
                          "N004 G04 H250\r\n");
-        write("export.ini", "[Export]\r\nVorschub=450,5\r\n");
+        write("export.ini", "[Export]\r\nVorschub=450,5\r\n[X-Achse]\r\nxTakt-Weg=0,01\r\n[Y-Achse]\r\n"
+                            "yTakt-Weg=0,01\r\n[Z-Achse]\r\nzTakt-Weg=0,01\r\n");
     }
     void TearDown() override { fs::remove_all(dir); }
     void write(const std::string& name, const std::string& bytes) const
@@ -68,13 +71,72 @@ TEST_F(CliExport, ErrorsKeepTheOldFile)
         {"export " + quoted(path("job.cnc")) + " -o " + quoted(out) + " --feed 0", 1, "Vorschub"},
         {"export " + quoted(path("missing.cnc")) + " -o " + quoted(out), 1, "missing.cnc"},
         {"export " + quoted(path("job.cnc")), 2, "Aufruf"},
+        // Past what rs274 reads to four decimals: refused, naming the line.
+        {"export " + quoted(path("far.cnc")) + " -o " + quoted(out), 1, "N001 G01  X1E63"},
     };
+    write("far.cnc", "N000 G91\r\nN001 G01  X1E63  Y0  Z0\r\n");
     for (const auto& c : cases) {
         const CliResult r = runCli(c.args + " --ini " + quoted(path("export.ini")));
         EXPECT_EQ(r.status, c.status) << c.args;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(readFile(out), "old");
     }
+}
+
+TEST_F(CliExport, WithoutTravelSettingsNothingIsWrittenAndTheSettingsFileIsAskedFor)
+{
+    const std::string out = path("job.ngc");
+    write("feed-only.ini", "[Export]\r\nVorschub=300\r\n");
+    const CliResult r =
+        runCli("export " + quoted(path("job.cnc")) + " -o " + quoted(out) + " --ini " + quoted(path("feed-only.ini")));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("nicht eingerichtet"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out));
+}
+
+// The sum of the relative values of one axis in a program, in ten-thousandths.
+long long axisSum(const std::string& program, char axis)
+{
+    long long sum = 0;
+    std::istringstream lines(program);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '(')
+            continue;
+        std::istringstream words(line);
+        std::string word;
+        while (words >> word)
+            if (word[0] == axis)
+                sum += std::llround(std::stod(word.substr(1)) * 10000);
+    }
+    return sum;
+}
+
+TEST_F(CliExport, AGcodeFileIsExportedAsTheMachineRunsIt)
+{
+    write("teil.ngc", "G21 G90\nG0 Z2\nG0 X1 Y1\nG1 Z-1\nG1 X3\nG2 X5 Y1 I1 J0\nM2\n");
+    write("teil.txt", "G21 G91\nG1 X1\n");
+    const std::string out = path("teil-export.ngc");
+    CliResult r = runCli("export " + quoted(path("teil.ngc")) + " -o " + quoted(out) + " --ini " +
+                         quoted(path("export.ini")));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string program = readFile(out);
+    EXPECT_EQ(program.rfind("(Tarvelo G-Code-Export von teil.ngc)\n", 0), 0u) << program;
+    EXPECT_EQ(axisSum(program, 'X'), 50000) << program; // where the file's last target is
+    EXPECT_EQ(axisSum(program, 'Y'), 10000) << program;
+    EXPECT_EQ(axisSum(program, 'Z'), -10000) << program;
+
+    // Any name with --gcode; a refused line names the file line, no file written.
+    r = runCli("export " + quoted(path("teil.txt")) + " --gcode -o " + quoted(path("txt.ngc")) + " --ini " +
+               quoted(path("export.ini")));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(axisSum(readFile(path("txt.ngc")), 'X'), 10000);
+    write("bad.ngc", "G1 X1\nG41 D1\n");
+    r = runCli("export " + quoted(path("bad.ngc")) + " -o " + quoted(path("bad-out.ngc")) + " --ini " +
+               quoted(path("export.ini")));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("G41"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(path("bad-out.ngc")));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/file_commands.h"
+#include "core/machine_settings.h"
 #include "core/script_editor.h"
 #include "scripted_file_chooser.h"
 #include "scripted_prompter.h"
@@ -284,6 +285,9 @@ TEST_F(FileCommandsTest, ExportAsksBeforeReplacingTheNameWithItsAddedExtension)
 {
     change();
     put("teil.ngc", "old");
+    MachineSettings settings;
+    for (Setting travel : {Setting::XTakt, Setting::YTakt, Setting::ZTakt})
+        settings.setText(travel, "0,01");
     const struct {
         const char* typed;
         std::optional<PromptAnswer> answer; // none: no question expected
@@ -300,7 +304,7 @@ TEST_F(FileCommandsTest, ExportAsksBeforeReplacingTheNameWithItsAddedExtension)
         if (c.answer)
             prompter.queue(*c.answer);
         chooser.queueExport(path(c.typed));
-        EXPECT_EQ(files.exportieren(100.0), c.replaced);
+        EXPECT_EQ(files.exportieren(100.0, settings), c.replaced);
         EXPECT_EQ(get("teil.ngc") != "old", c.replaced);
         ASSERT_EQ(prompter.messages.size(), c.answer ? 1u : 0u);
         if (c.answer) {
@@ -313,9 +317,51 @@ TEST_F(FileCommandsTest, ExportAsksBeforeReplacingTheNameWithItsAddedExtension)
     // A new name is written without a question.
     chooser.queueExport(path("neu"));
     prompter.messages.clear();
-    EXPECT_TRUE(files.exportieren(100.0));
+    EXPECT_TRUE(files.exportieren(100.0, settings));
     EXPECT_TRUE(fs::exists(path("neu.ngc")));
     EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_F(FileCommandsTest, GcodeFilesGoToTheOpenerEveryWayAndAScriptComesBackAfterNeuOrOpen)
+{
+    std::vector<std::string> opened, used;
+    int scriptsShown = 0;
+    bool opens = true;
+    files.setGcodeOpener([&](const std::string& p, std::string* failure) {
+        opened.push_back(p);
+        if (!opens && failure)
+            *failure = "kaputt";
+        return opens;
+    });
+    files.setScriptListener([&] { ++scriptsShown; });
+    files.setFileUsedListener([&](const std::string& p) { used.push_back(p); });
+    change();
+    put("teil.NGC", "G1 X1\n");
+    put("teil.cnc", "N000 G91\r\n");
+
+    // Recent file, command line, dialog: no question, the changed script stays.
+    EXPECT_TRUE(files.oeffnenDatei(path("teil.NGC")));
+    EXPECT_TRUE(files.loadFile(path("teil.NGC")));
+    chooser.queueGcode(path("teil.NGC"));
+    EXPECT_TRUE(files.gcodeOeffnen());
+    EXPECT_EQ(opened.size(), 3u);
+    EXPECT_EQ(used, Lines(3, path("teil.NGC")));
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_EQ(editor.lines(), kChanged);
+    EXPECT_TRUE(editor.Geaendert());
+    EXPECT_EQ(scriptsShown, 0);
+
+    opens = false;
+    std::string failure;
+    EXPECT_FALSE(files.loadFile(path("teil.NGC"), &failure));
+    EXPECT_EQ(failure, "kaputt");
+    EXPECT_EQ(used.size(), 3u); // a file not opened is not a recent one
+
+    prompter.queue(PromptAnswer::No);
+    files.neu();
+    EXPECT_EQ(scriptsShown, 1);
+    EXPECT_TRUE(files.loadFile(path("teil.cnc")));
+    EXPECT_EQ(scriptsShown, 2);
 }
 
 } // namespace

@@ -31,7 +31,9 @@ public:
     }
     void drawZeroPoint() override { calls.push_back("zero point"); }
     const std::vector<std::string>& expandedList() const override { return list; }
-    const std::vector<std::string>& scriptLines() const override { return script; }
+    std::vector<std::size_t> lineStarts() const override { return expandedLineStarts(script); }
+    std::vector<GcodeHold> programHolds() const override { return holds; }
+    void showHoldMessage(const std::string& message) override { calls.push_back("message " + message); }
     void showProgress(const JobProgress& p) override
     {
         progress.push_back(p);
@@ -41,6 +43,7 @@ public:
     void setHeld(bool held) override { calls.push_back(held ? "held" : "goes on"); }
 
     std::vector<std::string> script{"N000 G91"};
+    std::vector<GcodeHold> holds;
     std::vector<std::string> list;
     std::vector<std::string> calls;
     std::vector<int> drawnLines;

@@ -120,6 +120,61 @@ TEST_F(HoldTest, AbortWhileHeldEndsTheJobByTheAbortPath)
     }
 }
 
+TEST_F(HoldTest, AProgramStopHoldsBeforeItsLineWithItsMessageUntilResumedOrAborted)
+{
+    view.script = script;
+    ASSERT_EQ(runWithOptions(), JobEnd::Completed);
+    const Table unheld = table();
+
+    // A tool change before N004 (expanded line 5): held with every output off
+    // until "Fortsetzen", then spindle and coolant back with the spin-up.
+    fresh();
+    view.script = script;
+    view.holds = {{4, "Werkzeug T2 einsetzen"}};
+    int heldPolls = 0;
+    std::vector<int> outputsWhileHeld;
+    events.set([&] {
+        if (state.Angehalten) {
+            outputsWhileHeld.push_back(port->values().back());
+            if (++heldPolls == 100)
+                ButtonPauseClick(state);
+        }
+    });
+    ASSERT_EQ(runWithOptions(), JobEnd::Completed);
+    EXPECT_EQ(table(), unheld);
+    ASSERT_EQ(heldPolls, 100);
+    EXPECT_TRUE(std::all_of(outputsWhileHeld.begin(), outputsWhileHeld.end(), [](int v) { return v == 0; }));
+    const auto at = [&](const char* call) {
+        return std::find(view.calls.begin(), view.calls.end(), call) - view.calls.begin();
+    };
+    EXPECT_LT(at("message Werkzeug T2 einsetzen"), at("held"));
+    EXPECT_LT(at("goes on"), at("message "));
+    EXPECT_EQ(view.drawnLines.size(), 9u);
+
+    // Aborted while held there: N004 never runs.
+    fresh();
+    view.script = script;
+    view.holds = {{4, "Programmhalt"}};
+    events.set([&] {
+        if (state.Angehalten && !state.FraesAbbruch)
+            ButtonAbbruchClick(*machine, state);
+    });
+    EXPECT_EQ(runWithOptions(), JobEnd::Aborted);
+    EXPECT_EQ(view.drawnLines, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(port->values().back(), 0);
+    expectIdle();
+
+    // A run from a line after the stop does not hold at it.
+    fresh();
+    view.script = script;
+    view.holds = {{4, "Programmhalt"}};
+    options.fromScriptLine = 5;
+    options.fromScriptLineText = script[5];
+    events.set([] {});
+    EXPECT_EQ(runWithOptions(), JobEnd::Completed);
+    EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "held"), 0);
+}
+
 TEST_F(HoldTest, ThePauseButtonDoesNothingWithoutAJobAndWithdrawsItsOwnRequest)
 {
     ButtonPauseClick(state);

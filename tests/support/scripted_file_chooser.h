@@ -14,6 +14,7 @@ public:
     void queueOpen(std::optional<std::string> path) { opens_.push_back(std::move(path)); }
     void queueSave(std::optional<std::string> path) { saves_.push_back(std::move(path)); }
     void queueExport(std::optional<std::string> path) { exports_.push_back(std::move(path)); }
+    void queueGcode(std::optional<std::string> path) { gcodes_.push_back(std::move(path)); }
 
     std::optional<std::string> openFileName() override
     {
@@ -27,6 +28,7 @@ public:
     }
 
     std::optional<std::string> exportFileName() override { return next(exports_); }
+    std::optional<std::string> openGcodeFileName() override { return next(gcodes_); }
 
     int openShown = 0;
     int saveShown = 0;
@@ -43,6 +45,7 @@ private:
     std::deque<std::optional<std::string>> opens_;
     std::deque<std::optional<std::string>> saves_;
     std::deque<std::optional<std::string>> exports_;
+    std::deque<std::optional<std::string>> gcodes_;
 };
 
 } // namespace tarvelo::testing

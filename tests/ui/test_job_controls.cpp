@@ -6,6 +6,8 @@
 #include "main_window_fixture.h"
 
 #include "machine/simulated_machine.h"
+#include "ui/GcodeList.h"
+#include "ui/GcodeView.h"
 #include "ui/JobControls.h"
 #include "ui/JobProgressText.h"
 #include "ui/PreviewImage.h"
@@ -410,6 +412,117 @@ TEST_F(JobWindowTest, RunFromTheSelectedLineNeedsASelectionAndNoJob)
     item->trigger();
     EXPECT_EQ(prompter.messages.size(), 2u);
     EXPECT_EQ(simulator.sensorPulses(Axis::X), 80); // cancelled: nothing more ran
+    expectIdle(window);
+}
+
+// ---- a G-code file as the job --------------------------------------------------
+
+class GcodeWindowTest : public JobWindowTest {
+protected:
+    std::string gcodeFile(const QString& name, const QByteArray& text)
+    {
+        writeFile(name, text);
+        return dir.filePath(name).toStdString();
+    }
+    static bool enabled(Window& window, const char* button) { return window->commandButton(button)->isEnabled(); }
+};
+
+TEST_F(GcodeWindowTest, OpensReadOnlyRunsAndNeuReturnsToTheScript)
+{
+    auto window = startOnSimulator();
+    window.editor().replaceLines({"N000 G91", "N001 G01  X5  Y0  Z0"});
+    chooser.queueGcode(gcodeFile("teil.ngc", "(Teil)\nG21 G91\nG1 X1\nG1 Y1\nM2\n"));
+    window->menuItem("MenuGcodeOeffnen")->trigger();
+
+    GcodeList* list = window->gcodeList();
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_FALSE(window->ListBox1()->isVisible());
+    ASSERT_EQ(list->model()->rowCount(), 5);
+    EXPECT_EQ(list->model()->index(2, 0).data().toString(), "G1 X1"); // as it stands in the file
+    EXPECT_TRUE(window->windowTitle().endsWith("teil.ngc (G-Code, schreibgeschützt)")) << window->windowTitle().toStdString();
+    EXPECT_TRUE(window->findChild<QLabel*>("GcodeHinweis")->text().contains("schreibgeschützt"));
+    for (const char* button : {"ColorButton12", "ColorButton14", "ColorButton8", "ColorButton16", "SaveButton"})
+        EXPECT_FALSE(enabled(window, button)) << button;
+    window.editor().select(0); // a change of the script's selection leaves undo off
+    for (const char* item : {"MenuSpeichern", "MenuSpeichernUnter", "MenuHinzuladen", "MenuRueckgaengig"})
+        EXPECT_FALSE(window->menuItem(item)->isEnabled()) << item;
+    EXPECT_TRUE(enabled(window, "FraesBtn"));
+    EXPECT_EQ(window.panel().pufferBox(), window->gcode().job().program()->expanded);
+    EXPECT_TRUE(prompter.messages.empty());
+
+    window->commandButton("FraesBtn")->click();
+    EXPECT_EQ(simulator.sensorPulses(Axis::X), 4); // 1 mm at 0,25 mm a pulse
+    EXPECT_EQ(simulator.sensorPulses(Axis::Y), 4);
+    EXPECT_TRUE(prompter.messages.empty());
+    expectIdle(window);
+    EXPECT_EQ(window.editor().lines(), (Lines{"N000 G91", "N001 G01  X5  Y0  Z0"})); // the script untouched
+
+    window.files().neu();
+    EXPECT_FALSE(window->gcode().active());
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_TRUE(window->ListBox1()->isVisible());
+    EXPECT_TRUE(enabled(window, "ColorButton12"));
+    EXPECT_TRUE(window->menuItem("MenuSpeichern")->isEnabled());
+    EXPECT_FALSE(window->windowTitle().contains("G-Code"));
+    EXPECT_EQ(window.panel().pufferBox(), (Lines{"N000 G91"}));
+}
+
+TEST_F(GcodeWindowTest, ARefusedLineIsMarkedAndNothingRuns)
+{
+    auto window = startOnSimulator();
+    window.files().loadFile(gcodeFile("fehler.nc", "G1 X1\n#1=5\nG1 X1\n")); // the command line's way
+    ASSERT_TRUE(window->gcode().active());
+    EXPECT_EQ(window->gcodeList()->markedLine(), 2u);
+    EXPECT_EQ(window->gcodeList()->selectedLine(), 1);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_NE(prompter.messages[0].text.find("#1"), std::string::npos) << prompter.messages[0].text;
+
+    window->commandButton("FraesBtn")->click();
+    EXPECT_EQ(simulator.sensorPulses(Axis::X), 0);
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    EXPECT_NE(prompter.messages[1].text.find("#1"), std::string::npos);
+    expectIdle(window);
+}
+
+TEST_F(GcodeWindowTest, AProgramStopHoldsWithItsMessageAndFortsetzenGoesOn)
+{
+    auto window = startOnSimulator();
+    window.files().loadFile(gcodeFile("halt.ngc", "G91\nG1 X1\nM0\nG1 X1\n"));
+    ASSERT_TRUE(window->gcode().active());
+    QString heldMessage;
+    int pulsesWhileHeld = -1;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!window->state().Angehalten || pulsesWhileHeld >= 0)
+            return;
+        heldMessage = window->statusBar()->currentMessage();
+        pulsesWhileHeld = static_cast<int>(simulator.sensorPulses(Axis::X));
+        EXPECT_EQ(window->commandButton("ButtonPause")->text(), "Fortsetzen");
+        window->commandButton("ButtonPause")->click();
+    });
+    watch.start();
+    window->commandButton("FraesBtn")->click();
+    watch.stop();
+    EXPECT_EQ(pulsesWhileHeld, 4);
+    EXPECT_FALSE(heldMessage.isEmpty());
+    EXPECT_EQ(window->statusBar()->currentMessage(), "");
+    EXPECT_EQ(simulator.sensorPulses(Axis::X), 8);
+    expectIdle(window);
+}
+
+TEST_F(GcodeWindowTest, ChangedTravelIsConvertedAgainBeforeTheJobAndRunFromALineUsesTheFileLine)
+{
+    auto window = startOnSimulator();
+    window.files().loadFile(gcodeFile("weg.tap", "G91\nG1 X2\nG1 X4\n"));
+    settings.setText(Setting::XTakt, "0,5");
+    window->gcodeList()->setCurrentIndex(window->gcodeList()->model()->index(2, 0));
+    QAction* item = runFromLineItem(window);
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger(); // the question answered OK
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, runFromLineQuestion("G1 X4"));
+    EXPECT_EQ(simulator.sensorPulses(Axis::X), 8); // 4 mm at the new 0,5 mm a pulse
     expectIdle(window);
 }
 

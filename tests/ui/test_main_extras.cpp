@@ -84,7 +84,8 @@ TEST_F(MainWindowTest, RecentScriptsInTheFileMenu)
 
 TEST_F(MainWindowTest, ExportWritesTheScriptAsGcodeAndReportsAFailure)
 {
-    writeFile("tarvelo.ini", "[Export]\r\nVorschub=500\r\n");
+    writeFile("tarvelo.ini", "[Export]\r\nVorschub=500\r\n[X-Achse]\r\nxTakt-Weg=0,01\r\n[Y-Achse]\r\n"
+                             "yTakt-Weg=0,01\r\n[Z-Achse]\r\nzTakt-Weg=0,01\r\n");
     writeFile("Platte.cnc", "N000 G91\r\nN001 G01  X3  Y4  Z0\r\n");
     auto window = start(dir.filePath("Platte.cnc").toStdString());
     QAction* exportItem = item(*window, "MenuExportieren");
@@ -104,6 +105,16 @@ TEST_F(MainWindowTest, ExportWritesTheScriptAsGcodeAndReportsAFailure)
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].caption, "Tarvelo!");
     EXPECT_EQ(prompter.messages[0].text.rfind("Fehler beim Exportieren des Programms.\n", 0), 0u);
+
+    // The window's settings in force: without a travel per pulse nothing is
+    // known of what the machine runs, and nothing is written.
+    settings.setText(Setting::XTakt, "0");
+    chooser.queueExport(dir.filePath("ohne.ngc").toStdString());
+    prompter.messages.clear();
+    exportItem->trigger();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_NE(prompter.messages[0].text.find("nicht eingerichtet"), std::string::npos) << prompter.messages[0].text;
+    EXPECT_FALSE(QFile::exists(dir.filePath("ohne.ngc")));
 }
 
 TEST(HelpWindow, InstalledUnderAPrefixFindsThePagesInShare)

@@ -130,10 +130,11 @@ TEST_F(MainWindowTest, DesignLayoutAndControls)
     EXPECT_EQ(action(*window, "MenuSpeichern")->shortcut(), QKeySequence("Ctrl+S"));
     EXPECT_EQ(action(*window, "MenuToolbar")->shortcut(), QKeySequence("Ctrl+T"));
     const auto datei = window->menuDatei()->actions();
-    ASSERT_EQ(datei.size(), 11); // the recent scripts and the export between separators before "Beenden"
-    EXPECT_TRUE(datei[3]->isSeparator());
-    EXPECT_EQ(datei[2]->text(), "Hinzuladen...");
-    EXPECT_EQ(datei[4]->text(), "Speichern");
+    ASSERT_EQ(datei.size(), 12); // the recent scripts and the export between separators before "Beenden"
+    EXPECT_EQ(datei[2]->text(), "G-Code öffnen...");
+    EXPECT_EQ(datei[3]->text(), "Hinzuladen...");
+    EXPECT_TRUE(datei[4]->isSeparator());
+    EXPECT_EQ(datei[5]->text(), "Speichern");
 }
 
 TEST_F(MainWindowTest, StartRestoresTheZeroPointFromTheSettingsFile)
