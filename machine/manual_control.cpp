@@ -149,6 +149,7 @@ void ManualControl::manualMove(ManualKey key)
         }
         machine_.events.processEvents();
         noteFertig();
+        machine_.events.idle();
     }
     int cycles = 0;
     while (!stopNow_ && readStatus(port, address) != sensor) {
