@@ -24,6 +24,9 @@ const char* const kUsage =
     "                                   der Fräsvorgang auf der simulierten Maschine\n"
     "                                   in virtueller Zeit; gibt Maschinenzeit,\n"
     "                                   Impulse und Tischposition aus\n"
+    "  run FILE.cnc --machine [--port WAHL] [--ini FILE] [--answer yes|no]\n"
+    "                                   der Fräsvorgang an der Maschine der Einstellungen\n"
+    "                                   (oder --port) in Echtzeit; Strg+C bricht ab\n"
     "\n"
     "  --help      diese Hilfe\n"
     "  --version   die Version\n";

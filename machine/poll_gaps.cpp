@@ -43,7 +43,7 @@ std::string PollGapMeter::report() const
 {
     if (late_ == 0)
         return {};
-    const std::string longest = formatGeneral(static_cast<double>(longestUs_ / 100) / 10.0);
+    const std::string longest = formatGeneral(static_cast<double>((longestUs_ + 50) / 100) / 10.0);
     return std::to_string(late_) + "-mal lagen mehr als 2 ms zwischen zwei Abfragen der Sensoren "
            "(längste Lücke " + longest + " ms): dabei können Impulse verpasst worden sein, die "
            "gezählten Wege sind nicht sicher. Bitte die Lage der Maschine prüfen.";

@@ -18,11 +18,14 @@
 // displays; the setup windows run their loops on it too.
 #include "machine/job.h"
 #include "machine/machine_context.h"
+#include "machine/port_lease.h"
 #include "ui/MachineAdapters.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,7 @@ class QSlider;
 namespace tarvelo {
 
 class CommandActions;
+class MachineWorker;
 class PreviewPanel;
 class ScriptEditor;
 struct MainState;
@@ -49,6 +53,9 @@ struct JobControlsParts {
     MachineSettings& settings;
     Prompter& prompter;
     std::string iniPath;    // the settings file: the job's own section
+    PortLease* lease = nullptr;     // taken by the job before it writes; none: no check
+    MachineWorker* worker = nullptr; // the job runs on its machine thread; none: inside
+                                     // the click, with Qt's event processing (tests)
 };
 
 class JobControls final : public QObject, private JobView {
@@ -79,6 +86,9 @@ public:
 
     // A job runs (from the start click until its closing steps are done).
     bool running() const { return running_; }
+    // The poll-gap report of the last job on the machine thread, empty when
+    // every poll came in time.
+    const std::string& lastPollGapReport() const { return lastGapReport_; }
     // Closing the window during a job: ends the job by the abort path; when it
     // has wound down, every output is switched off and closeNow runs.
     void stopForClose(std::function<void()> closeNow);
@@ -109,7 +119,15 @@ private:
     void showProgress(const JobProgress& progress) override;
     void setHeld(bool held) override;
 
+    class ThreadView;
+    struct Session;
     void runJob(JobOptions& options);
+    void runOnMachineThread(JobOptions& options, PortLease::Hold hold);
+    void finishThreadJob(Session& session);
+    void finishJob(JobEnd end, JobOptions& options);
+    void takeDisplays();
+    // The job's flags the window shows, from the machine thread's job.
+    void mirror(const JobState& job);
     void setViewingEnabled(bool enabled);
     void showPauseCaption(bool resume);
     void showRunFromLineEnabled();
@@ -127,6 +145,9 @@ private:
     std::vector<std::string> buffer_; // ListBox2
     bool running_ = false;
     std::function<void()> closeAfterJob_;
+    std::shared_ptr<Session> session_; // the job on the machine thread
+    QTimer displayTimer_;
+    std::string lastGapReport_;
 };
 
 } // namespace tarvelo

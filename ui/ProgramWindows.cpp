@@ -46,7 +46,8 @@ ProgramWindows::ProgramWindows(ProgramSeams seams)
     // The main window, and the script named on the command line (no renumbering,
     // no check; a file that cannot be read is reported and leaves no current file).
     form1_ = std::make_unique<TForm1>(MainWindowParts{editor_, files_, openers_, actions_, seams_.settings,
-                                                      seams_.port, seams_.clock, seams_.prompter, seams_.iniPath, seams_.workDir});
+                                                      seams_.port, seams_.clock, seams_.prompter, seams_.iniPath, seams_.workDir,
+                                                      &lease_, seams_.worker});
     if (!seams_.scriptFile.empty())
         files_.loadFile(seams_.scriptFile);
 
@@ -55,7 +56,8 @@ ProgramWindows::ProgramWindows(ProgramSeams seams)
     // workpiece and motor-test windows, the pause and remark dialogs, About,
     // help, the loop dialog, the manual window, the text dialog and the toolbar.
     dialogs_ = std::make_unique<ProgramCommandWindows>(*this);
-    const SetupSeams setup{seams_.settings, seams_.port, seams_.clock, seams_.prompter, form1_->state()};
+    const SetupSeams setup{seams_.settings, seams_.port,   seams_.clock, seams_.prompter, form1_->state(),
+                           &lease_,         seams_.worker};
     einstellungen_ = new TFormEinstellungen(setup, seams_.iniPath, form1_.get());
     motor_ = new TFormMotor(setup, form1_.get());
     ueber_ = new TFormUeber(form1_.get());
@@ -100,7 +102,7 @@ ProgramWindows::~ProgramWindows() = default;
 
 bool ProgramWindows::machineActive()
 {
-    return editor_.Aktiv() || form1_->state().Aktiv;
+    return editor_.Aktiv() || form1_->state().Aktiv || lease_.busy();
 }
 
 void ProgramWindows::showSettingsWindow()

@@ -25,6 +25,8 @@ class CommandActions;
 class CommandOpeners;
 class JobControls;
 class FileCommands;
+class MachineWorker;
+class PortLease;
 class MachineSettings;
 class Port;
 class PreviewPanel;
@@ -48,6 +50,8 @@ struct MainWindowParts {
     Prompter& prompter;       // every message box
     std::string iniPath;      // the settings file
     std::string workDir;      // folder of the executable
+    PortLease* lease = nullptr;      // who drives the port
+    MachineWorker* worker = nullptr; // the machine thread; none: loops run in the window's thread
 };
 
 class TForm1 : public QMainWindow {
