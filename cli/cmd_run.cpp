@@ -284,6 +284,9 @@ int runOnMachine(const RunOptions& options, MachineSettings& settings, const Sim
     std::int64_t elapsedUs = 0;
     {
         MachineThread thread([&realtime] { realtime = makeCurrentThreadRealtime(systemRealtimeCalls()); });
+        thread.run([] {});
+        thread.waitIdle(); // the thread has asked for real time: say what it got
+        std::cerr << kName << ": " << realtime.text() << '\n';
         thread.run([&] {
             const std::int64_t startUs = clock.nowUs();
             end = FraesBtnClick(machine, state, view, buffer);
@@ -295,9 +298,9 @@ int runOnMachine(const RunOptions& options, MachineSettings& settings, const Sim
     if (simulator)
         simulator->update();
 
-    std::cerr << kName << ": " << realtime.text() << "; Abfragen: " << gaps.count()
-              << ", Median " << gaps.percentileUs(0.5) << " us, p99 " << gaps.percentileUs(0.99)
-              << " us, längste " << gaps.longestUs() << " us\n";
+    std::cerr << kName << ": Abfragen der Sensoren: " << gaps.count() << ", Abstand Median "
+              << gaps.percentileUs(0.5) << " us, p99 " << gaps.percentileUs(0.99) << " us, längster "
+              << gaps.longestUs() << " us\n";
     const std::string report = gaps.report();
     if (!report.empty())
         std::cerr << kName << ": " << report << '\n';
