@@ -10,6 +10,7 @@
 #include <string>
 
 #include "machine/clock.h"
+#include "machine/motor_guard.h"
 
 namespace tarvelo {
 
@@ -41,9 +42,11 @@ private:
     std::int64_t longestUs_ = 0;
 };
 
-// A clock that measures every wake-up of the loop that sleeps on it: the gap
-// since the previous wake-up, or for a longer sleep one period plus how late
-// it woke. Time itself comes from the wrapped clock unchanged.
+// A clock that measures every wake-up of the loop that sleeps on it while a
+// motor runs: the gap since the previous wake-up, or for a longer sleep one
+// period plus how late it woke. With every motor off nothing can be missed
+// (a question may wait minutes for the user): the series starts anew. Time
+// itself comes from the wrapped clock unchanged.
 class GapMeasuringClock final : public Clock {
 public:
     GapMeasuringClock(Clock& inner, PollGapMeter& meter) : inner_(inner), meter_(meter) {}
@@ -68,6 +71,10 @@ private:
     void woke(std::int64_t deadlineUs) noexcept
     {
         const std::int64_t now = inner_.nowUs();
+        if (!MotorGuard::anyRunning()) {
+            lastWakeUs_ = -1;
+            return;
+        }
         if (lastWakeUs_ >= 0) {
             const std::int64_t from = deadlineUs - 1000 > lastWakeUs_ ? deadlineUs - 1000 : lastWakeUs_;
             meter_.record(now - from);

@@ -292,7 +292,14 @@ void JobControls::runOnMachineThread(JobOptions& options, PortLease::Hold hold)
         worker.startMeasuring();
         MachineContext machine = worker.context(port, settings);
         ThreadView view(window, *session, worker);
-        session->end = tarvelo::FraesBtnClick(machine, session->state, view, session->buffer, session->options);
+        try {
+            session->end = tarvelo::FraesBtnClick(machine, session->state, view, session->buffer, session->options);
+        } catch (...) {
+            // Only what is no std::exception gets here (the job reports those
+            // itself); the motor guards have stopped the motors on the way.
+            trySwitchOutputsOff(port, settings);
+            session->end = JobEnd::Failed;
+        }
         session->gapReport = worker.gaps().report();
         session->hold.release();
         worker.toWindow([window, session] {

@@ -295,6 +295,8 @@ void TFormManuell::keyOnMachineThread(ManualKey key, QKeyEvent* event)
             error = e.what();
         } catch (const PortError& e) {
             error = e.what();
+        } catch (const std::exception& e) {
+            error = e.what();
         }
         const std::string gaps = worker.gaps().report();
         const JobState state = jogState_;

@@ -192,6 +192,14 @@ TEST(PollGapTest, OnTimePollsReportNothingAndAStallIsCountedWithItsLength)
     VirtualClock clock;
     PollGapMeter meter;
     GapMeasuringClock measured(clock, meter);
+    // With every motor off nothing is measured: a question may wait long.
+    measured.sleepMs(1);
+    clock.advanceUs(60'000'000);
+    measured.sleepMs(1);
+    EXPECT_EQ(meter.count(), 0);
+
+    ScriptedPort port(clock, [](std::int64_t, int) { return 0; });
+    MotorGuard motor(port, 888, 4, 0);
     PollingCadence cycle(measured);
     cycle.start();
     for (int i = 0; i < 100; ++i)
@@ -209,6 +217,7 @@ TEST(PollGapTest, OnTimePollsReportNothingAndAStallIsCountedWithItsLength)
     cycle.wait();
     EXPECT_EQ(meter.late(), 2);
     EXPECT_EQ(meter.longestUs(), 6'300);
+    motor.stop();
     EXPECT_EQ(meter.report(),
               "2-mal lagen mehr als 2 ms zwischen zwei Abfragen der Sensoren (längste Lücke 6,3 ms): dabei "
               "können Impulse verpasst worden sein, die gezählten Wege sind nicht sicher. Bitte die Lage "
