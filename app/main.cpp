@@ -13,6 +13,7 @@
 #include "ui/MainState.h"
 #include "ui/MessageBoxPrompter.h"
 #include "machine/start_port.h"
+#include "ui/MachineWorker.h"
 #include "ui/ProgramWindows.h"
 #include "ui/Unit1.h"
 
@@ -201,7 +202,11 @@ int run(QApplication& app, const Options& options)
     QtFileChooser chooser;
     const std::string scriptFile =
         options.parameters.isEmpty() ? std::string() : fileNameBytes(options.parameters.front()).toStdString();
-    ProgramWindows windows(ProgramSeams{settings, *opened.port, clock, prompter, chooser, iniPath, workDir, scriptFile});
+    // The machine loops run on their own thread, at real-time priority where
+    // the system allows it.
+    MachineWorker worker(clock, prompter, desktopRealtimeCalls());
+    ProgramWindows windows(
+        ProgramSeams{settings, *opened.port, clock, prompter, chooser, iniPath, workDir, scriptFile, &worker});
     TForm1& window = windows.mainWindow();
     prompter.setParent(&window);
     chooser.setParent(&window);

@@ -1,6 +1,11 @@
 // tarvelo-cli run FILE.cnc [--ini FILE] [--trace] [--answer yes|no]: the job on
 // the simulated machine in virtual time, through the same job code as the
 // window. Messages go to stderr as "CAPTION: TEXT", questions get --answer.
+//
+// With --machine [--port CHOICE] the job runs on the port the settings name
+// (or --port), on the real clock, on a machine thread at real-time priority
+// where allowed: a progress line on a terminal, Ctrl+C takes the abort path,
+// and a poll that came late is reported on stderr.
 #include "cli_commands.h"
 #include "cli_gcode.h"
 #include "cli_settings.h"
@@ -8,6 +13,7 @@
 #include "core/expansion.h"
 #include "core/ini_file.h"
 #include "core/machine_settings.h"
+#include "core/numbers.h"
 #include "core/prompter.h"
 #include "core/script_file.h"
 #include "machine/clock.h"
@@ -16,7 +22,13 @@
 #include "machine/event_pump.h"
 #include "machine/job.h"
 #include "machine/machine_context.h"
+#include "machine/machine_thread.h"
+#include "machine/poll_gaps.h"
+#include "machine/port_factory.h"
+#include "machine/realtime.h"
 #include "machine/simulated_machine.h"
+#include "interrupt.h"
+#include "ui/JobProgressText.h"
 
 #include <cmath>
 #include <iostream>
@@ -24,13 +36,15 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace tarvelo::cli {
 
 namespace {
 
 const char* const kName = "tarvelo-cli run";
 const char* const kRunUsage =
-    "Aufruf: tarvelo-cli run FILE.cnc|FILE.ngc [--gcode] [--ini FILE] [--trace] [--answer yes|no]\n";
+    "Aufruf: tarvelo-cli run FILE.cnc|FILE.ngc [--gcode] [--ini FILE] [--trace] [--answer yes|no] [--machine [--port CHOICE]]\n";
 
 struct RunOptions {
     std::string scriptPath;
@@ -38,15 +52,18 @@ struct RunOptions {
     bool trace = false;
     bool answerYes = true;
     bool gcode = false;
+    bool machine = false;   // the real clock, the port of the settings, the machine thread
+    std::string port;       // --port, with --machine only
 };
 
 std::optional<RunOptions> parseOptions(const Args& args)
 {
     RunOptions options;
     std::string answer = "yes";
-    if (!readArguments(args, options.scriptPath, {{"--ini", &options.iniPath}, {"--answer", &answer}},
-                       {{"--trace", &options.trace}, {"--gcode", &options.gcode}}) ||
-        (answer != "yes" && answer != "no"))
+    if (!readArguments(args, options.scriptPath,
+                       {{"--ini", &options.iniPath}, {"--answer", &answer}, {"--port", &options.port}},
+                       {{"--trace", &options.trace}, {"--gcode", &options.gcode}, {"--machine", &options.machine}}) ||
+        (answer != "yes" && answer != "no") || (!options.port.empty() && !options.machine))
         return std::nullopt;
     options.answerYes = answer == "yes";
     return options;
@@ -73,12 +90,41 @@ private:
     bool print_;
 };
 
+// The progress line on a terminal: rewritten in place, cleared before any
+// other text on stderr and at the end.
+class ProgressLine {
+public:
+    explicit ProgressLine(bool shown) : shown_(shown) {}
+    void show(const std::string& text)
+    {
+        if (!shown_)
+            return;
+        std::cerr << "\r\033[K" << text << std::flush;
+        drawn_ = true;
+    }
+    void clear()
+    {
+        if (drawn_)
+            std::cerr << "\r\033[K" << std::flush;
+        drawn_ = false;
+    }
+
+private:
+    bool shown_;
+    bool drawn_ = false;
+};
+
 class StderrPrompter final : public Prompter {
 public:
-    explicit StderrPrompter(bool answerYes) : answerYes_(answerYes) {}
+    explicit StderrPrompter(bool answerYes, ProgressLine* progress = nullptr)
+        : answerYes_(answerYes), progress_(progress)
+    {
+    }
     PromptAnswer ask(const std::string& caption, const std::string& text, PromptIcon,
                      PromptButtons buttons) override
     {
+        if (progress_)
+            progress_->clear();
         std::cerr << caption << ": " << text << '\n';
         switch (buttons) {
         case PromptButtons::Ok: return PromptAnswer::Ok;
@@ -89,6 +135,7 @@ public:
 
 private:
     bool answerYes_;
+    ProgressLine* progress_;
 };
 
 // The window's part of a job without a window: the expanded list, nothing drawn.
@@ -133,7 +180,11 @@ public:
         }
         if (hold)
             state_->PauseAngefordert = true;
+        if (progress_)
+            progress_->show(progressText(progress.linesDone, progress.linesTotal) + "  " +
+                            remainingTimeText(progress.remainingMs));
     }
+    void setProgressLine(ProgressLine* progress) { progress_ = progress; }
 
 private:
     std::vector<std::string> script_;
@@ -142,11 +193,159 @@ private:
     std::size_t nextHold_ = 0;
     JobState* state_ = nullptr;
     bool built_ = false;
+    ProgressLine* progress_ = nullptr;
+};
+
+// The machine thread's event pump for the cli: a Ctrl+C or SIGTERM is the
+// abort button, taken at the next poll.
+class InterruptPump final : public EventPump {
+public:
+    explicit InterruptPump(JobState& state) : state_(state) {}
+    void processEvents() override
+    {
+        if (takeInterrupt())
+            state_.FraesAbbruch = true;
+    }
+    bool stopRequested() const noexcept override { return interruptWaiting(); }
+
+private:
+    JobState& state_;
+};
+
+// Sensor pulses as the status register shows them at the polls: for a real
+// machine, where no simulator counts them.
+class PulseCountingPort final : public Port {
+public:
+    PulseCountingPort(Port& inner, const MachineSettings& settings) : inner_(inner), settings_(settings) {}
+    void write(int address, int value) override { inner_.write(address, value); }
+    int read(int address) override
+    {
+        const int status = inner_.read(address);
+        if (status != last_) {
+            for (Axis axis : kAllAxes)
+                if (status == sensor_[axisIndex(axis)])
+                    ++pulses_[axisIndex(axis)];
+            last_ = status;
+        }
+        return status;
+    }
+    std::string describe() const override { return inner_.describe(); }
+    bool isSimulated() const override { return inner_.isSimulated(); }
+    // The sensor values in force (before the job; they are no whole numbers: -1).
+    void takeSensorValues()
+    {
+        const Setting sensors[3] = {Setting::XSens, Setting::YSens, Setting::ZSens};
+        for (std::size_t i = 0; i < 3; ++i) {
+            long long value = -1;
+            sensor_[i] = tryParseInteger(settings_.text(sensors[i]), value) ? static_cast<int>(value) : -1;
+        }
+    }
+    long long pulses(Axis axis) const { return pulses_[axisIndex(axis)]; }
+
+private:
+    Port& inner_;
+    const MachineSettings& settings_;
+    int sensor_[3] = {-1, -1, -1};
+    long long pulses_[3] = {0, 0, 0};
+    int last_ = -1;
 };
 
 int fail(const std::string& message)
 {
     return reportFailure(kName, message);
+}
+
+// The table's travel in pulses since the start: X=.. Y=.. Z=..
+void printTable(const SimulatedMachine& simulator, const double (&start)[3])
+{
+    std::cout << "Tischposition:";
+    for (Axis axis : kAllAxes)
+        std::cout << ' ' << axisLetter(axis) << '='
+                  << std::llround(simulator.tablePosition(axis) - start[axisIndex(axis)]);
+    std::cout << '\n';
+}
+
+// Exit status of a job that came to its end: 0, 1 for any other end, 3 for a
+// finished job with late polls (its counts may be wrong).
+constexpr int kLatePollsStatus = 3;
+
+int runOnMachine(const RunOptions& options, MachineSettings& settings, const SimulatorParameters& simulation,
+                 std::vector<std::string> script)
+{
+    RealClock clock;
+    std::string choice;
+    try {
+        const std::string iniPath = settingsFileToRead(options.iniPath);
+        choice = portChoiceText(IniFile(iniPath), options.port.empty() ? std::nullopt
+                                                                        : std::optional<std::string>(options.port));
+        (void)parsePortChoice(choice); // a bad --port or key is refused, not simulated
+    } catch (const std::exception& e) {
+        return fail(errorText(e));
+    }
+    OpenedPort opened = openPort(choice, settings, clock, simulation);
+    if (!opened.warning.empty())
+        return fail(opened.warning); // never a dry run where the machine was asked for
+
+    PulseCountingPort port(*opened.port, settings);
+    port.takeSensorValues();
+    auto* simulator = dynamic_cast<SimulatedMachine*>(opened.port.get());
+    double startTable[3] = {0, 0, 0};
+    if (simulator)
+        for (Axis axis : kAllAxes)
+            startTable[axisIndex(axis)] = simulator->tablePosition(axis);
+
+    ProgressLine progress(isatty(STDERR_FILENO) != 0 || isatty(STDOUT_FILENO) != 0);
+    StderrPrompter prompter(options.answerYes, &progress);
+    TextDisplaySink display;
+    JobState state;
+    InterruptPump events(state);
+    PollGapMeter gaps;
+    GapMeasuringClock measured(clock, gaps);
+    MachineContext machine{port, measured, events, settings, prompter, display};
+    HeadlessJobView view(std::move(script));
+    view.setProgressLine(&progress);
+    std::vector<std::string> buffer;
+
+    catchInterrupts();
+    RealtimeStatus realtime;
+    JobEnd end = JobEnd::NotStarted;
+    std::int64_t elapsedUs = 0;
+    {
+        MachineThread thread([&realtime] { realtime = makeCurrentThreadRealtime(systemRealtimeCalls()); });
+        thread.run([] {});
+        thread.waitIdle(); // the thread has asked for real time: say what it got
+        std::cerr << kName << ": " << realtime.text() << '\n';
+        thread.run([&] {
+            const std::int64_t startUs = clock.nowUs();
+            end = FraesBtnClick(machine, state, view, buffer);
+            elapsedUs = clock.nowUs() - startUs;
+        });
+        thread.waitIdle();
+    }
+    progress.clear();
+    if (simulator)
+        simulator->update();
+
+    std::cerr << kName << ": Abfragen der Sensoren: " << gaps.count() << ", Abstand Median "
+              << gaps.percentileUs(0.5) << " us, p99 " << gaps.percentileUs(0.99) << " us, längster "
+              << gaps.longestUs() << " us\n";
+    const std::string report = gaps.report();
+    if (!report.empty())
+        std::cerr << kName << ": " << report << '\n';
+
+    std::cout << "Maschinenzeit: " << elapsedUs / 1000 << " ms\n";
+    const auto pulses = [&](Axis axis) {
+        return simulator ? simulator->sensorPulses(axis) : port.pulses(axis);
+    };
+    std::cout << "Impulse: X=" << pulses(Axis::X) << " Y=" << pulses(Axis::Y) << " Z=" << pulses(Axis::Z) << '\n';
+    if (simulator)
+        printTable(*simulator, startTable);
+    std::cout.flush();
+    if (!std::cout)
+        return fail("Die Ausgabe konnte nicht geschrieben werden.");
+    if (end != JobEnd::Completed)
+        return 1;
+    return report.empty() ? 0 : kLatePollsStatus;
 }
 
 } // namespace
@@ -177,6 +376,9 @@ int runRun(const Args& args)
     } catch (const std::exception& e) {
         return fail(errorText(e));
     }
+
+    if (options->machine)
+        return runOnMachine(*options, settings, simulation, std::move(script));
 
     VirtualClock clock;
     SimulatedMachine simulator(settings, clock, simulation);
@@ -212,11 +414,7 @@ int runRun(const Args& args)
     std::cout << "Maschinenzeit: " << clock.nowUs() / 1000 << " ms\n";
     std::cout << "Impulse: X=" << simulator.sensorPulses(Axis::X) << " Y=" << simulator.sensorPulses(Axis::Y)
               << " Z=" << simulator.sensorPulses(Axis::Z) << '\n';
-    std::cout << "Tischposition:";
-    for (Axis axis : kAllAxes)
-        std::cout << ' ' << axisLetter(axis) << '='
-                  << std::llround(simulator.tablePosition(axis) - startTable[axisIndex(axis)]);
-    std::cout << '\n';
+    printTable(simulator, startTable);
     std::cout.flush();
     if (!std::cout)
         return fail("Die Ausgabe konnte nicht geschrieben werden.");

@@ -132,6 +132,21 @@ MoveEnd runAxisMove(MachineContext& machine, JobState& state, AxisMove move, std
         return end;
     };
 
+    const auto userAbort = [&] {
+        motor.stop();
+        machine.prompter.warn(kMoveCaption, kUserAbortMessage);
+        state.Aktiv = false;
+        return MoveEnd::UserAbort;
+    };
+    // An abort waiting in the machine thread's queue is taken at the poll
+    // where it is seen, also while the sensor gives no pulse or sticks.
+    const auto abortWaiting = [&] {
+        if (!machine.events.stopRequested())
+            return false;
+        machine.events.processEvents();
+        return state.FraesAbbruch;
+    };
+
     for (;;) {
         if (readStatus(port, address) == sensor) {
             ++pulses;
@@ -142,20 +157,20 @@ MoveEnd runAxisMove(MachineContext& machine, JobState& state, AxisMove move, std
             do {
                 idle = 0;
                 cycle.wait();
+                if (abortWaiting())
+                    return userAbort();
                 if (++held > limit)
                     return timeOut(MoveEnd::SignalTimeout);
             } while (readStatus(port, address) != sensorNull);
         }
         held = 0;
         cycle.wait();
+        if (abortWaiting())
+            return userAbort();
         if (++idle > limit)
             return timeOut(MoveEnd::PauseTimeout);
-        if (state.FraesAbbruch) {
-            motor.stop();
-            machine.prompter.warn(kMoveCaption, kUserAbortMessage);
-            state.Aktiv = false;
-            return MoveEnd::UserAbort;
-        }
+        if (state.FraesAbbruch)
+            return userAbort();
         if (pulses == state.SollWert)
             break;
     }

@@ -19,6 +19,16 @@ public:
     // only passes on what comes from outside (a signal to a dry run) says no,
     // and a pause in virtual time then passes in one step.
     virtual bool actsInVirtualTime() const { return true; }
+    // True when a command waits that must reach a running motor at once (the
+    // abort button, a key release, focus lost, a closing window). The loops
+    // look at it at every poll and then process events; it must be cheap (an
+    // atomic load: no lock, no allocation). Qt's pump and the tests' lambdas
+    // have no such queue and say false, so their loops run as they always did.
+    virtual bool stopRequested() const noexcept { return false; }
+    // A loop that waits for the user without a clock of its own (the manual
+    // jog between two pulses) calls this each round, so it does not spin a
+    // real-time thread at full speed. Nothing by default.
+    virtual void idle() {}
 };
 
 // An event pump made of a function (a lambda in a test, Qt's processEvents in

@@ -172,6 +172,7 @@ void ManualControl::manualMove(ManualKey key)
         }
         machine_.events.processEvents();
         noteFertig();
+        machine_.events.idle();
     }
     int cycles = 0;
     while (!stopNow_) {

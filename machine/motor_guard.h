@@ -9,6 +9,9 @@
 //   motor.stop();   // the data register holds the special bits only
 #include "machine/port.h"
 
+#include <atomic>
+#include <cassert>
+
 namespace tarvelo {
 
 class MotorGuard {
@@ -26,14 +29,17 @@ public:
             stopQuietly();
             throw;
         }
+        running_.fetch_add(1, std::memory_order_relaxed);
     }
     MotorGuard(const MotorGuard&) = delete;
     MotorGuard& operator=(const MotorGuard&) = delete;
 
     ~MotorGuard()
     {
-        if (armed_)
+        if (armed_) {
             stopQuietly();
+            running_.fetch_sub(1, std::memory_order_relaxed);
+        }
     }
 
     void setStopValue(int stopValue) { stopValue_ = stopValue; }
@@ -46,9 +52,15 @@ public:
     {
         port_.write(address_, stopValue_);
         armed_ = false;
+        running_.fetch_sub(1, std::memory_order_relaxed);
     }
 
     bool armed() const { return armed_; }
+
+    // A guard somewhere has started its motor and not yet stopped it. A loop
+    // asks the user nothing while this holds (the question would wait with
+    // the motor running).
+    static bool anyRunning() noexcept { return running_.load(std::memory_order_relaxed) > 0; }
 
 private:
     void stopQuietly() noexcept
@@ -65,6 +77,17 @@ private:
     int address_;
     int stopValue_;
     bool armed_ = true;
+    static inline std::atomic<int> running_{0};
 };
+
+// A loop asks the user only with every motor off: a question that waits for
+// the window with a motor running is a bug. True when the question may come;
+// a debug build stops at the failed assertion.
+inline bool motorsOffForQuestion() noexcept
+{
+    const bool off = !MotorGuard::anyRunning();
+    assert(off && "a question while a motor runs");
+    return off;
+}
 
 } // namespace tarvelo

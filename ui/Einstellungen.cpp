@@ -8,6 +8,7 @@
 #include "machine/outputs.h"
 #include "machine/port.h"
 #include "ui/FixedWindow.h"
+#include "machine/port_lease.h"
 #include "ui/HoldButton.h"
 #include "ui/KeyFilter.h"
 
@@ -382,6 +383,9 @@ void TFormEinstellungen::PortAdresseChange(const QString& text)
 
 void TFormEinstellungen::Timer1Timer()
 {
+    // The port belongs to whoever holds the lease; our own holds run here.
+    if (seams_.lease && seams_.lease->busy() && !held_ && !calibrating_)
+        return;
     const LiveStatus live = readLiveStatus(seams_.port, Statusregister_->text().toStdString(),
                                            seams_.settings.text(Setting::SensorNull));
     SensWert_->setText(QString::fromStdString(live.caption));
@@ -392,6 +396,11 @@ void TFormEinstellungen::Timer1Timer()
 
 void TFormEinstellungen::motorDown(Setting direction)
 {
+    if (seams_.lease && !held_) {
+        held_ = seams_.lease->take(kLeaseHoldButton);
+        if (!held_)
+            return; // a calibration drives the port; its buttons are disabled meanwhile
+    }
     // Exactly the direction value: no spindle or coolant bits, no sensor check.
     try {
         runMotorAlone(seams_.port, seams_.settings, direction);
@@ -408,10 +417,13 @@ void TFormEinstellungen::motorUp()
     try {
         switchOutputsOff(seams_.port, seams_.settings);
     } catch (const ConversionError& e) {
+        held_.release();
         reportError(e.what());
     } catch (const PortError& e) {
+        held_.release();
         reportError(e.what());
     }
+    held_.release();
 }
 
 void TFormEinstellungen::stopHeldMotors()
@@ -428,15 +440,39 @@ void TFormEinstellungen::reportError(const std::string& text)
 // Runs a calibration procedure; the fields then show what it wrote. A field
 // that holds no number or a port failure ends it (its motor already off) with
 // the message.
+// While it runs it holds the port lease, and the hold buttons and the other
+// calibration buttons are disabled, so nothing else drives the port meanwhile.
 template <typename F> void TFormEinstellungen::calibrate(F&& procedure)
 {
+    PortLease::Hold hold;
+    if (seams_.lease) {
+        hold = seams_.lease->take(kLeaseCalibration);
+        if (!hold) {
+            reportError(seams_.lease->refusal());
+            return;
+        }
+    }
+    calibrating_ = true;
+    const auto enableDrivers = [this](bool enabled) {
+        for (HoldButton* b : motorButtons_)
+            b->setEnabled(enabled);
+        for (const char* name : {"AutoSensorNullBtn", "FahreNeutralBtn", "XSensAutoBtn", "YSensAutoBtn", "ZSensAutoBtn"})
+            if (QToolButton* b = button(QString::fromLatin1(name)))
+                b->setEnabled(enabled);
+    };
+    enableDrivers(false);
     try {
         procedure(loops_.context());
     } catch (const ConversionError& e) {
+        hold.release();
         reportError(e.what());
     } catch (const PortError& e) {
+        hold.release();
         reportError(e.what());
     }
+    hold.release();
+    calibrating_ = false;
+    enableDrivers(true);
     showSettings();
 }
 

@@ -7,6 +7,7 @@
 // title-bar close button does neither.
 #include "core/machine_settings.h"
 #include "machine/axis.h"
+#include "machine/port_lease.h"
 #include "ui/MachineLoops.h"
 
 #include <QDialog>
@@ -95,6 +96,8 @@ private:
     QLabel* SensWert_ = nullptr;
     QTimer Timer1_;
     bool showing_ = false; // fields are being filled from the settings
+    PortLease::Hold held_;     // a hold button drives the port
+    bool calibrating_ = false; // a calibration drives the port
 };
 
 } // namespace tarvelo

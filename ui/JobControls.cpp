@@ -3,10 +3,13 @@
 #include "core/expansion.h"
 #include "core/script_editor.h"
 #include "machine/job_estimate.h"
+#include "machine/motor_guard.h"
 #include "machine/outputs.h"
+#include "machine/port_lease.h"
 #include "ui/CommandButtons.h"
 #include "ui/GcodeView.h"
 #include "ui/JobProgressText.h"
+#include "ui/MachineWorker.h"
 #include "ui/MainState.h"
 #include "ui/PreviewPanel.h"
 
@@ -16,6 +19,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSlider>
@@ -23,6 +27,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
 
 namespace tarvelo {
 namespace {
@@ -83,6 +88,117 @@ void setFaceColour(QAction* action, const QColor& colour)
 
 } // namespace
 
+// A job on the machine thread: its own flags, options and lists, which only
+// that thread touches while it runs; the window sees them through reports.
+struct JobControls::Session {
+    JobState state;
+    JobOptions options;
+    std::vector<std::string> list;   // the expanded list the job runs
+    std::vector<std::size_t> starts; // where each script or file line's part of it begins
+    std::vector<GcodeHold> holds;    // the stops of a G-code file
+    std::vector<std::string> buffer; // ListBox2
+    PortLease::Hold hold;
+    JobEnd end = JobEnd::NotStarted;
+    std::string gapReport;
+};
+
+// What the job reports to the window, from the machine thread: most reports
+// are queued to the window and the job goes on at once. Only the steps before
+// the first motor starts (the expansion and the yellow pass, whose list the
+// job runs) wait for the window, as a question does.
+class JobControls::ThreadView final : public JobView {
+public:
+    ThreadView(QPointer<JobControls> window, Session& session, MachineWorker& worker)
+        : window_(std::move(window)), session_(session), worker_(worker)
+    {
+    }
+    void setControlsEnabled(bool enabled) override
+    {
+        post([enabled](JobControls& w) { w.setControlsEnabled(enabled); });
+    }
+    void setAbortEnabled(bool enabled) override
+    {
+        post([enabled](JobControls& w) { w.setAbortEnabled(enabled); });
+    }
+    void setJobDisplaysVisible(bool visible) override
+    {
+        post([visible](JobControls& w) { w.setJobDisplaysVisible(visible); });
+    }
+    void expandLoops() override
+    {
+        wait([](JobControls& w) { w.expandLoops(); });
+    }
+    void redraw() override
+    {
+        if (session_.state.FraesVorgang) {
+            // The line just run, drawn while the next one runs.
+            post([](JobControls& w) { w.redraw(); });
+            return;
+        }
+        wait([this](JobControls& w) {
+            w.redraw();
+            session_.list = w.expandedList();
+            session_.starts = w.lineStarts();
+            session_.holds = w.programHolds();
+        });
+    }
+    void drawZeroPoint() override
+    {
+        post([](JobControls& w) { w.drawZeroPoint(); });
+    }
+    const std::vector<std::string>& expandedList() const override { return session_.list; }
+    std::vector<std::size_t> lineStarts() const override { return session_.starts; }
+    std::vector<GcodeHold> programHolds() const override { return session_.holds; }
+    void showHoldMessage(const std::string& message) override
+    {
+        post([message](JobControls& w) { w.showHoldMessage(message); });
+    }
+    void showProgress(const JobProgress& progress) override
+    {
+        post([progress](JobControls& w) { w.showProgress(progress); });
+    }
+    void setHeld(bool held) override
+    {
+        post([held](JobControls& w) { w.setHeld(held); });
+    }
+
+private:
+    void post(std::function<void(JobControls&)> report)
+    {
+        worker_.toWindow([window = window_, flags = session_.state, report = std::move(report)] {
+            if (window) {
+                window->mirror(flags);
+                report(*window);
+            }
+        });
+    }
+    void wait(const std::function<void(JobControls&)>& step)
+    {
+        motorsOffForQuestion();
+        if (!window_)
+            throw std::runtime_error("Das Hauptfenster ist geschlossen.");
+        std::exception_ptr error;
+        const JobState flags = session_.state;
+        QMetaObject::invokeMethod(
+            window_.data(),
+            [&] {
+                try {
+                    window_->mirror(flags);
+                    step(*window_);
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            },
+            Qt::BlockingQueuedConnection);
+        if (error)
+            std::rethrow_exception(error);
+    }
+
+    QPointer<JobControls> window_;
+    Session& session_;
+    MachineWorker& worker_;
+};
+
 JobControls::JobControls(JobControlsParts parts, QObject* parent)
     : QObject(parent),
       parts_(parts),
@@ -103,7 +219,17 @@ JobControls::JobControls(JobControlsParts parts, QObject* parent)
             showButtonColours();
             showRunFromLineEnabled();
         }
+        // The script changed while the job runs on the machine thread: the job
+        // goes on with the list as the window's redraw expanded it.
+        if (change.lines && session_ && parts_.worker) {
+            parts_.worker->commands().post([session = session_, list = expandedList(), script = scriptLines()] {
+                session->list = list;
+                session->script = script;
+            });
+        }
     });
+    displayTimer_.setInterval(40);
+    connect(&displayTimer_, &QTimer::timeout, this, [this] { takeDisplays(); });
 }
 
 JobControls::~JobControls() = default;
@@ -173,6 +299,18 @@ void JobControls::runJob(JobOptions& options)
 {
     if (running_)
         return; // a second click while the job winds down after a time-out
+    PortLease::Hold hold;
+    if (parts_.lease) {
+        hold = parts_.lease->take(kLeaseJob);
+        if (!hold) {
+            parts_.prompter.warn(kLeaseCaption, parts_.lease->refusal());
+            return;
+        }
+    }
+    if (parts_.worker) {
+        runOnMachineThread(options, std::move(hold));
+        return;
+    }
     running_ = true;
     // Whatever escapes the job, the next start must not be refused forever.
     struct Running {
@@ -183,6 +321,85 @@ void JobControls::runJob(JobOptions& options)
     options.pulseTimes = readPulseTimes(parts_.iniPath);
     options.spinUpMs = readSpinUpMs(parts_.iniPath);
     const JobEnd end = tarvelo::FraesBtnClick(machine_, parts_.state, *this, buffer_, options);
+    hold.release();
+    finishJob(end, options);
+}
+
+void JobControls::runOnMachineThread(JobOptions& options, PortLease::Hold hold)
+{
+    running_ = true;
+    showRunFromLineEnabled();
+    options.pulseTimes = readPulseTimes(parts_.iniPath);
+    options.spinUpMs = readSpinUpMs(parts_.iniPath);
+    auto session = std::make_shared<Session>();
+    session->state = parts_.state;
+    session->options = options;
+    session->hold = std::move(hold);
+    session_ = session;
+    lastGapReport_.clear();
+    displayTimer_.start();
+    MachineWorker& worker = *parts_.worker;
+    Port& port = parts_.port;
+    MachineSettings& settings = parts_.settings;
+    worker.thread().run([session, &worker, &port, &settings, window = QPointer<JobControls>(this)] {
+        worker.startMeasuring();
+        MachineContext machine = worker.context(port, settings);
+        ThreadView view(window, *session, worker);
+        try {
+            session->end = tarvelo::FraesBtnClick(machine, session->state, view, session->buffer, session->options);
+        } catch (...) {
+            // Only what is no std::exception gets here (the job reports those
+            // itself); the motor guards have stopped the motors on the way.
+            trySwitchOutputsOff(port, settings);
+            session->end = JobEnd::Failed;
+        }
+        session->gapReport = worker.gaps().report();
+        session->hold.release();
+        worker.toWindow([window, session] {
+            if (window)
+                window->finishThreadJob(*session);
+        });
+    });
+}
+
+void JobControls::finishThreadJob(Session& session)
+{
+    displayTimer_.stop();
+    takeDisplays();
+    static_cast<JobState&>(parts_.state) = session.state;
+    session_.reset();
+    lastGapReport_ = session.gapReport;
+    if (!lastGapReport_.empty())
+        parts_.prompter.warn(kJobCaption, "Der Fräsvorgang ist beendet. " + lastGapReport_);
+    finishJob(session.end, session.options);
+}
+
+void JobControls::takeDisplays()
+{
+    if (!parts_.worker)
+        return;
+    std::string text;
+    for (Display d : kAllDisplays)
+        if (parts_.worker->display().take(d, text))
+            display_.show(d, text);
+}
+
+void JobControls::mirror(const JobState& job)
+{
+    MainState& state = parts_.state;
+    state.Aktiv = job.Aktiv;
+    state.FraesVorgang = job.FraesVorgang;
+    state.Einfaerben = job.Einfaerben;
+    state.Zeile = job.Zeile;
+    state.StartZeile = job.StartZeile;
+    state.Angehalten = job.Angehalten;
+    state.SpindelEin = job.SpindelEin;
+    state.KuehlungEin = job.KuehlungEin;
+    syncEditingGuard();
+}
+
+void JobControls::finishJob(JobEnd end, JobOptions& options)
+{
     program_.reset();
     syncEditingGuard();
     running_ = false;
@@ -209,11 +426,23 @@ void JobControls::runJob(JobOptions& options)
 
 void JobControls::ButtonAbbruchClick()
 {
+    if (session_) {
+        // Reaches the running move at its next poll.
+        parts_.worker->commands().post([session = session_] { session->state.FraesAbbruch = true; }, true);
+        return;
+    }
     tarvelo::ButtonAbbruchClick(machine_, parts_.state);
 }
 
 void JobControls::ButtonPauseClick()
 {
+    if (session_) {
+        parts_.worker->commands().post([session = session_] { tarvelo::ButtonPauseClick(session->state); });
+        if (parts_.state.FraesVorgang)
+            parts_.state.PauseAngefordert = !parts_.state.PauseAngefordert;
+        showPauseCaption(parts_.state.PauseAngefordert);
+        return;
+    }
     tarvelo::ButtonPauseClick(parts_.state);
     if (running_)
         showPauseCaption(parts_.state.PauseAngefordert);
@@ -222,6 +451,10 @@ void JobControls::ButtonPauseClick()
 void JobControls::stopForClose(std::function<void()> closeNow)
 {
     closeAfterJob_ = std::move(closeNow);
+    if (session_) {
+        parts_.worker->commands().post([session = session_] { session->state.FraesAbbruch = true; }, true);
+        return;
+    }
     parts_.state.FraesAbbruch = true;
 }
 
@@ -333,9 +566,13 @@ void JobControls::expandLoops()
     tarvelo::expandLoops(parts_.editor.lines());
 }
 
+// While the job runs, the line just run; before, the yellow pass.
 void JobControls::redraw()
 {
-    parts_.panel.NeuZeichnen();
+    if (parts_.state.FraesVorgang)
+        parts_.panel.drawJobLine();
+    else
+        parts_.panel.NeuZeichnen();
 }
 
 void JobControls::drawZeroPoint()

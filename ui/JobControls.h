@@ -18,9 +18,11 @@
 // displays; the setup windows run their loops on it too.
 #include "machine/job.h"
 #include "machine/machine_context.h"
+#include "machine/port_lease.h"
 #include "ui/MachineAdapters.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -37,6 +39,7 @@ namespace tarvelo {
 
 class CommandActions;
 class GcodeView;
+class MachineWorker;
 class PreviewPanel;
 class ScriptEditor;
 struct MainState;
@@ -51,6 +54,9 @@ struct JobControlsParts {
     MachineSettings& settings;
     Prompter& prompter;
     std::string iniPath;    // the settings file: the job's own section
+    PortLease* lease = nullptr;     // taken by the job before it writes; none: no check
+    MachineWorker* worker = nullptr; // the job runs on its machine thread; none: inside
+                                     // the click, with Qt's event processing (tests)
 };
 
 class JobControls final : public QObject, private JobView {
@@ -85,6 +91,9 @@ public:
 
     // A job runs (from the start click until its closing steps are done).
     bool running() const { return running_; }
+    // The poll-gap report of the last job on the machine thread, empty when
+    // every poll came in time.
+    const std::string& lastPollGapReport() const { return lastGapReport_; }
     // Closing the window during a job: ends the job by the abort path; when it
     // has wound down, every output is switched off and closeNow runs.
     void stopForClose(std::function<void()> closeNow);
@@ -121,7 +130,15 @@ private:
     void showHoldMessage(const std::string& message) override;
     bool gcodeActive() const;
 
+    class ThreadView;
+    struct Session;
     void runJob(JobOptions& options);
+    void runOnMachineThread(JobOptions& options, PortLease::Hold hold);
+    void finishThreadJob(Session& session);
+    void finishJob(JobEnd end, JobOptions& options);
+    void takeDisplays();
+    // The job's flags the window shows, from the machine thread's job.
+    void mirror(const JobState& job);
     void setViewingEnabled(bool enabled);
     void showPauseCaption(bool resume);
     void showRunFromLineEnabled();
@@ -141,6 +158,9 @@ private:
     std::function<void()> closeAfterJob_;
     GcodeView* gcode_ = nullptr;
     std::shared_ptr<const GcodeProgram> program_; // the G-code program of the running job
+    std::shared_ptr<Session> session_; // the job on the machine thread
+    QTimer displayTimer_;
+    std::string lastGapReport_;
 };
 
 } // namespace tarvelo

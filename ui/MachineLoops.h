@@ -17,6 +17,9 @@
 
 namespace tarvelo {
 
+class MachineWorker;
+class PortLease;
+
 // The parts of the program the setup windows work with.
 struct SetupSeams {
     MachineSettings& settings; // the live settings
@@ -24,6 +27,8 @@ struct SetupSeams {
     Clock& clock;
     Prompter& prompter;
     JobState& state;           // the main window's flags and last directions
+    PortLease* lease = nullptr;      // taken before a loop drives the port; none: no check
+    MachineWorker* worker = nullptr; // the machine thread; none: loops run in the window's thread
 };
 
 class MachineLoops {

@@ -4,9 +4,13 @@
 #include "machine/live_status.h"
 #include "machine/outputs.h"
 #include "ui/FixedWindow.h"
+#include "ui/MachineWorker.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QGridLayout>
+#include <QPointer>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -31,11 +35,41 @@ ManualKey manualKey(int key)
     return ManualKey::Other;
 }
 
+// The context of the jog: on the machine thread with the jog's own pump, or
+// the window's loops.
+MachineContext jogContext(const SetupSeams& seams, MachineLoops& loops, EventPump& pump)
+{
+    if (!seams.worker)
+        return loops.context();
+    const MachineContext machine = seams.worker->context(seams.port, seams.settings);
+    return MachineContext{machine.port, machine.clock, pump, machine.settings, machine.prompter, machine.display};
+}
+
+constexpr Display kTravel[3] = {Display::XWertIst, Display::YWertIst, Display::ZWertIst};
+
 } // namespace
+
+void TFormManuell::JogPump::processEvents()
+{
+    window_.seams_.worker->thread().events().processEvents();
+    for (Axis axis : kAllAxes)
+        window_.jogDisplays_.show(kTravel[axisIndex(axis)], window_.control_.display(axis));
+}
+
+bool TFormManuell::JogPump::stopRequested() const noexcept
+{
+    return window_.seams_.worker->thread().events().stopRequested();
+}
+
+void TFormManuell::JogPump::idle()
+{
+    window_.seams_.worker->thread().events().idle();
+}
 
 TFormManuell::TFormManuell(const SetupSeams& seams, QWidget* parent)
     : QDialog(parent), seams_(seams), loops_(seams, [this] { render(); }),
-      control_(loops_.context(), seams.state)
+      threadContext_(jogContext(seams, loops_, jogPump_)),
+      control_(threadContext_, seams.worker ? jogState_ : seams.state)
 {
     setObjectName(QStringLiteral("FormManuell"));
     setWindowTitle(QStringLiteral(" Manuell"));
@@ -45,6 +79,18 @@ TFormManuell::TFormManuell(const SetupSeams& seams, QWidget* parent)
     setFixedSize(359, 360);
     Timer1_.setInterval(0);
     connect(&Timer1_, &QTimer::timeout, this, &TFormManuell::Timer1Timer);
+    // Focus is watched where it changes, not by Qt's delayed deactivation:
+    // another window taking the focus or the program losing it stops the jog.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+        if (jogging_ && focused != windowHandle()) {
+            stopJog();
+        }
+    });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (jogging_ && state != Qt::ApplicationActive) {
+            stopJog();
+        }
+    });
     render();
 }
 
@@ -75,6 +121,10 @@ void TFormManuell::makeControls()
         zero->setFocusPolicy(Qt::NoFocus);
         const Axis axis = kAllAxes[static_cast<std::size_t>(i)];
         connect(zero, &QToolButton::clicked, this, [this, axis] {
+            if (jogging_) {
+                seams_.worker->commands().post([this, axis] { control_.zero(axis); });
+                return;
+            }
             control_.zero(axis);
             render();
         });
@@ -135,6 +185,14 @@ void TFormManuell::makeControls()
 
 void TFormManuell::render()
 {
+    if (jogging_) {
+        // The control belongs to the machine thread now: what it left for us.
+        std::string text;
+        for (Axis axis : kAllAxes)
+            if (jogDisplays_.take(kTravel[axisIndex(axis)], text))
+                displays_[axisIndex(axis)]->setText(QString::fromStdString(text));
+        return;
+    }
     for (Axis axis : kAllAxes)
         displays_[axisIndex(axis)]->setText(QString::fromStdString(control_.display(axis)));
     shape2_->setVisible(control_.latched());
@@ -142,6 +200,10 @@ void TFormManuell::render()
 
 void TFormManuell::Timer1Timer()
 {
+    if (jogging_) {
+        render(); // the port is the jog's: show its travel instead
+        return;
+    }
     const LiveStatus live = readLiveStatus(seams_.port, statusRegisterText(),
                                            seams_.settings.text(Setting::SensorNull));
     SensWert_->setText(QString::fromStdString(live.caption));
@@ -166,6 +228,10 @@ void TFormManuell::switchOutputsOff()
 void TFormManuell::keyPressEvent(QKeyEvent* event)
 {
     const ManualKey key = manualKey(event->key());
+    if (seams_.worker && key != ManualKey::Other) {
+        keyOnMachineThread(key, event);
+        return;
+    }
     bool consumed = false;
     try {
         consumed = control_.keyDown(key, SensWert_->text().toStdString());
@@ -184,17 +250,99 @@ void TFormManuell::keyPressEvent(QKeyEvent* event)
 void TFormManuell::keyReleaseEvent(QKeyEvent* event)
 {
     // Auto-repeat sends releases between the repeated presses: the key is still held.
-    if (!event->isAutoRepeat())
-        control_.keyUp();
+    if (!event->isAutoRepeat()) {
+        if (!seams_.worker)
+            control_.keyUp();
+        else if (jogging_)
+            seams_.worker->commands().post([this] { control_.keyUp(); }, true);
+    }
     QDialog::keyReleaseEvent(event);
+}
+
+// A key on the machine thread: a press starts the jog there (the lease first),
+// the repeated presses of a held key change nothing, and while a jog runs the
+// space bar and F2 go to it as commands.
+void TFormManuell::keyOnMachineThread(ManualKey key, QKeyEvent* event)
+{
+    event->accept();
+    if (event->isAutoRepeat())
+        return;
+    const std::string caption = SensWert_->text().toStdString();
+    if (jogging_) {
+        seams_.worker->commands().post([this, key, caption] { control_.keyDown(key, caption); },
+                                       key == ManualKey::Space);
+        if (key == ManualKey::F2)
+            shape2_->setVisible(!shape2_->isVisible());
+        return;
+    }
+    PortLease::Hold hold;
+    if (seams_.lease) {
+        hold = seams_.lease->take(kLeaseManual);
+        if (!hold) {
+            seams_.prompter.warn(kLeaseCaption, seams_.lease->refusal());
+            return;
+        }
+    }
+    jogging_ = true;
+    jogState_ = seams_.state;
+    MachineWorker& worker = *seams_.worker;
+    auto lease = std::make_shared<PortLease::Hold>(std::move(hold));
+    worker.thread().run([this, &worker, key, caption, lease, window = QPointer<TFormManuell>(this)] {
+        worker.startMeasuring();
+        std::string error;
+        try {
+            control_.keyDown(key, caption);
+        } catch (const ConversionError& e) {
+            error = e.what();
+        } catch (const PortError& e) {
+            error = e.what();
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        const std::string gaps = worker.gaps().report();
+        const JobState state = jogState_;
+        lease->release();
+        worker.toWindow([window, state, error, gaps] {
+            if (window)
+                window->jogEnded(state, error, gaps);
+        });
+    });
+}
+
+void TFormManuell::jogEnded(const JobState& state, const std::string& error, const std::string& gaps)
+{
+    jogging_ = false;
+    seams_.state.XWar = state.XWar;
+    seams_.state.YWar = state.YWar;
+    seams_.state.ZWar = state.ZWar;
+    seams_.state.Abbruch = state.Abbruch;
+    seams_.state.Aktiv = false;
+    render();
+    if (!error.empty())
+        report(error);
+    if (!gaps.empty())
+        seams_.prompter.warn("Hinweis!", "Die Fahrt ist beendet. " + gaps);
+}
+
+void TFormManuell::stopJog()
+{
+    if (seams_.worker && jogging_)
+        seams_.worker->commands().post([this] { control_.stopNow(); }, true);
+    else
+        control_.stopNow();
 }
 
 bool TFormManuell::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress &&
         (watched == shape1_ || watched == shape2_ || watched == switchLabel_)) {
-        control_.toggleLatched();
-        render();
+        if (jogging_) {
+            seams_.worker->commands().post([this] { control_.toggleLatched(); });
+            shape2_->setVisible(!shape2_->isVisible());
+        } else {
+            control_.toggleLatched();
+            render();
+        }
         return true;
     }
     return QDialog::eventFilter(watched, event);
@@ -211,16 +359,24 @@ void TFormManuell::showEvent(QShowEvent* event)
 void TFormManuell::closeEvent(QCloseEvent* event)
 {
     // A move still running ends with the window, its motor off.
-    control_.stopNow();
+    stopJog();
     Timer1_.stop();
     QDialog::closeEvent(event);
 }
 
 void TFormManuell::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && control_.busy())
-        control_.stopNow(); // the window lost focus: the jog ends
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && (jogging_ || control_.busy()))
+        stopJog(); // the window lost focus: the jog ends
     QDialog::changeEvent(event);
+}
+
+void TFormManuell::focusOutEvent(QFocusEvent* event)
+{
+    // The window itself loses the keyboard (not a child of it taking it).
+    if (jogging_ && (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason))
+        stopJog();
+    QDialog::focusOutEvent(event);
 }
 
 } // namespace tarvelo

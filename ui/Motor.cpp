@@ -1,5 +1,7 @@
 #include "ui/Motor.h"
 
+#include "machine/port_lease.h"
+
 #include "core/atomic_file.h"
 #include "core/file_error.h"
 #include "ui/FixedWindow.h"
@@ -95,6 +97,20 @@ template <typename F> void TFormMotor::handle(F&& handler)
 {
     handler();
     render();
+}
+
+// A handler whose loop drives the port (input test, cycle test, measurement)
+// holds the lease while it runs; one clicked while another such loop runs is
+// ignored, so the measurement can no longer start inside a cycle test.
+template <typename F> void TFormMotor::handleDriving(F&& handler)
+{
+    PortLease::Hold hold;
+    if (seams_.lease) {
+        hold = seams_.lease->take(kLeaseMotorTest);
+        if (!hold)
+            return;
+    }
+    handle(std::forward<F>(handler));
 }
 
 void TFormMotor::makeControls()
@@ -210,7 +226,7 @@ void TFormMotor::makeControls()
     inputGrid->addWidget(createList_, 2, 0, 1, 3);
     inputGrid->addWidget(motorSync_, 3, 0, 1, 3);
 
-    connect(start, &QToolButton::clicked, this, [this] { handle([&] { bench_.SpeedButton3Click(); }); });
+    connect(start, &QToolButton::clicked, this, [this] { handleDriving([&] { bench_.SpeedButton3Click(); }); });
     connect(stop, &QToolButton::clicked, this, [this] { handle([&] { bench_.SpeedButton4Click(); }); });
     connect(createList_, &QCheckBox::toggled, this, [this](bool on) {
         if (!rendering_)
@@ -254,7 +270,7 @@ void TFormMotor::makeControls()
     connect(clocks_, &QSpinBox::valueChanged, this, [this](int v) { bench_.Edit1 = std::to_string(v); });
     connect(cycles_, &QSpinBox::valueChanged, this, [this](int v) { bench_.Edit2 = std::to_string(v); });
     connect(onlyOneWay_, &QCheckBox::toggled, this, [this](bool on) { bench_.onlyOneWay = on; });
-    connect(run, &QToolButton::clicked, this, [this] { handle([&] { bench_.SpeedButton5Click(); }); });
+    connect(run, &QToolButton::clicked, this, [this] { handleDriving([&] { bench_.SpeedButton5Click(); }); });
     connect(cycleStop, &QToolButton::clicked, this, [this] { handle([&] { bench_.SpeedButton8Click(); }); });
 
     auto* sens = group(QStringLiteral(" Sens Autodetect "));
@@ -274,7 +290,7 @@ void TFormMotor::makeControls()
     columns[2]->addWidget(sens);
     columns[2]->addWidget(input);
     columns[2]->addStretch(1);
-    connect(measure, &QPushButton::clicked, this, [this] { handle([&] { bench_.Button1Click(); }); });
+    connect(measure, &QPushButton::clicked, this, [this] { handleDriving([&] { bench_.Button1Click(); }); });
     connect(apply, &QPushButton::clicked, this, [this] { handle([&] { bench_.Button2Click(); }); });
 
     list_ = new QListWidget(this);

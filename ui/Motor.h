@@ -47,6 +47,7 @@ protected:
 private:
     void makeControls();
     template <typename F> void handle(F&& handler);
+    template <typename F> void handleDriving(F&& handler);
     void SpeedButton10Click();
 
     SetupSeams seams_;

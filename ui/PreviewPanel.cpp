@@ -242,6 +242,12 @@ void PreviewPanel::NeuZeichnen()
     flags.startZeile = state_.StartZeile;
     flags.angehalten = state_.Angehalten;
     // With a list shown (a G-code file), the pass draws it and not the script.
+    if (!state_.FraesVorgang) {
+        linesDrawn_ = 0;
+    } else if (!jobLine_) {
+        flags.angehalten = true;
+        flags.zeile = std::max(linesDrawn_, state_.StartZeile - 1) + 1;
+    }
     const std::optional<PassError> error =
         pass_.neuZeichnen(canvas_, viewState(), editor_.lines(), flags, readouts_);
     showReadouts();
@@ -251,6 +257,14 @@ void PreviewPanel::NeuZeichnen()
     else
         lastPreviewError_.clear();
     emit drawn(Step::Path);
+}
+
+void PreviewPanel::drawJobLine()
+{
+    jobLine_ = true;
+    NeuZeichnen();
+    jobLine_ = false;
+    linesDrawn_ = state_.Zeile;
 }
 
 void PreviewPanel::redrawAll()

@@ -42,7 +42,12 @@ public:
     // Zero-point marker and workpiece outline; the read-outs go to the zero point.
     void MachNullPunkt();
     // The preview pass over the whole script (with the job flags of state).
+    // While a job runs this draws the whole picture as a held job shows it
+    // (the path yellow, the lines run black, the pen where the next line goes
+    // on), so a resize, zoom, scroll or pan keeps what the job has drawn.
     void NeuZeichnen();
+    // The job's line Zeile, just run, from where the last one ended.
+    void drawJobLine();
     // All three, as after a change of the view.
     void redrawAll();
     // The preview draws this list (a G-code file as converted) instead of the
@@ -134,6 +139,8 @@ private:
     QCursor handB_;
     QTimer Timer1_;
     bool panning_ = false;
+    bool jobLine_ = false; // drawJobLine is drawing
+    int linesDrawn_ = 0;   // lines of the running job drawn black so far
 
     PreviewImage* Image1_ = nullptr;
     QScrollBar* ScrollBarX_ = nullptr;

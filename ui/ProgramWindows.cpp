@@ -48,7 +48,8 @@ ProgramWindows::ProgramWindows(ProgramSeams seams)
     // The main window, and the script named on the command line (no renumbering,
     // no check; a file that cannot be read is reported and leaves no current file).
     form1_ = std::make_unique<TForm1>(MainWindowParts{editor_, files_, openers_, actions_, seams_.settings,
-                                                      seams_.port, seams_.clock, seams_.prompter, seams_.iniPath, seams_.workDir});
+                                                      seams_.port, seams_.clock, seams_.prompter, seams_.iniPath, seams_.workDir,
+                                                      &lease_, seams_.worker});
     if (!seams_.scriptFile.empty())
         files_.loadFile(seams_.scriptFile);
 
@@ -65,7 +66,8 @@ ProgramWindows::ProgramWindows(ProgramSeams seams)
         setOpener(which, commands.opener(which));
     actions_.provide(QStringLiteral("ColorButton4"), [&commands] { commands.openWorkpiece(); });
     actions_.provide(QStringLiteral("ColorButton13"), [&commands] { commands.openZeroPoint(); });
-    const SetupSeams setup{seams_.settings, seams_.port, seams_.clock, seams_.prompter, form1_->state()};
+    const SetupSeams setup{seams_.settings, seams_.port,   seams_.clock, seams_.prompter, form1_->state(),
+                           &lease_,         seams_.worker};
     einstellungen_ = new TFormEinstellungen(setup, seams_.iniPath, form1_.get());
     motor_ = new TFormMotor(setup, form1_.get());
     ueber_ = new TFormUeber(form1_.get());
@@ -110,7 +112,7 @@ ProgramWindows::~ProgramWindows() = default;
 
 bool ProgramWindows::machineActive()
 {
-    return editor_.Aktiv() || form1_->state().Aktiv;
+    return editor_.Aktiv() || form1_->state().Aktiv || lease_.busy();
 }
 
 void ProgramWindows::showSettingsWindow()

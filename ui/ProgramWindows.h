@@ -7,6 +7,7 @@
 #include "core/file_commands.h"
 #include "core/recent_files.h"
 #include "core/script_editor.h"
+#include "machine/port_lease.h"
 #include "ui/CommandButtons.h"
 
 #include <memory>
@@ -16,6 +17,7 @@ namespace tarvelo {
 
 class Clock;
 class MachineSettings;
+class MachineWorker;
 class Port;
 class PreviewPanel;
 class ProgramCommandWindows;
@@ -38,6 +40,8 @@ struct ProgramSeams {
     std::string iniPath;       // the settings file
     std::string workDir;       // folder of the executable
     std::string scriptFile;    // script named on the command line, empty for none
+    MachineWorker* worker = nullptr; // the machine thread the loops run on; none: the
+                                     // window's thread (tests in virtual time)
 };
 
 class ProgramWindows {
@@ -63,6 +67,8 @@ public:
     void showMotorWindow();
     void showManualWindow();
     const ProgramSeams& seams() const { return seams_; }
+    // Who drives the port: every loop and hold button takes it first.
+    PortLease& lease() { return lease_; }
 
     // A command dialog plugs in here: opener runs for the dialog's command
     // button (a new command, after NeueZeile) and for a double click on a line
@@ -75,6 +81,7 @@ private:
     void exportieren();
 
     ProgramSeams seams_;
+    PortLease lease_;
     ScriptEditor editor_;
     FileCommands files_;
     CommandOpeners openers_;

@@ -18,6 +18,7 @@
 #include "ui/GcodeView.h"
 #include "ui/JobControls.h"
 #include "ui/Kurzanleitung.h"
+#include "ui/MachineWorker.h"
 #include "ui/MainInstance.h"
 #include "ui/PreviewImage.h"
 #include "ui/PreviewPanel.h"
@@ -123,7 +124,8 @@ void TForm1::makeControls()
 
     panel_ = new PreviewPanel(parts_.editor, state_, parts_.prompter, area_);
     job_ = new JobControls(JobControlsParts{state_, parts_.editor, *panel_, parts_.actions, parts_.port, parts_.clock,
-                                            parts_.settings, parts_.prompter, parts_.iniPath},
+                                            parts_.settings, parts_.prompter, parts_.iniPath, parts_.lease,
+                                            parts_.worker},
                            this);
     connect(job_, &JobControls::jobEnded, this, [this] {
         const QStringList waiting = std::exchange(waitingHandOvers_, {});
@@ -150,6 +152,13 @@ void TForm1::makeControls()
     machineLabel_->setObjectName(QStringLiteral("MaschineLabel"));
     statusBar()->setSizeGripEnabled(false);
     statusBar()->addWidget(machineLabel_);
+    if (parts_.worker) {
+        auto* realtime = new QLabel(QString::fromStdString(parts_.worker->realtime().text()), this);
+        realtime->setObjectName(QStringLiteral("EchtzeitLabel"));
+        realtime->setToolTip(QStringLiteral("Ob die Maschinensteuerung mit Echtzeit-Priorität läuft "
+                                            "(siehe README: rtkit oder Limits für die Gruppe lp)."));
+        statusBar()->addWidget(realtime);
+    }
     makeProgressDisplays();
 }
 

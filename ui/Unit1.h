@@ -28,6 +28,8 @@ class JobControls;
 class FileCommands;
 class GcodeList;
 class GcodeView;
+class MachineWorker;
+class PortLease;
 class MachineSettings;
 class Port;
 class PreviewPanel;
@@ -51,6 +53,8 @@ struct MainWindowParts {
     Prompter& prompter;       // every message box
     std::string iniPath;      // the settings file
     std::string workDir;      // folder of the executable
+    PortLease* lease = nullptr;      // who drives the port
+    MachineWorker* worker = nullptr; // the machine thread; none: loops run in the window's thread
 };
 
 class TForm1 : public QMainWindow {

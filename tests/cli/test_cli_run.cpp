@@ -70,5 +70,62 @@ TEST(CliRun, BadArgumentsAndMissingFiles)
     EXPECT_NE(noIni.err.find("--ini"), std::string::npos) << noIni.err;
 }
 
+// The job on the machine thread and the real clock, simulated machine: the
+// same summary as the dry run, unless a poll came late (a busy test machine),
+// which must then be said and end with status 3, never as plain success.
+TEST(CliRunMachine, RealClockRunMatchesTheDryRunOrSaysWhyNot)
+{
+    const CliResult dry = runCli(runArgs("run_small.cnc", "run_machine.ini"));
+    const CliResult r = runCli(runArgs("run_small.cnc", "run_machine.ini", " --machine --port sim"));
+    ASSERT_TRUE(r.status == 0 || r.status == 3) << r.status << r.err;
+    EXPECT_NE(r.err.find("tarvelo-cli run: Echtzeit: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Abfragen der Sensoren: "), std::string::npos) << r.err;
+    const std::size_t counts = r.out.find("Impulse:");
+    ASSERT_NE(counts, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.rfind("Maschinenzeit: ", 0), 0u) << r.out;
+    if (r.status == 0) {
+        EXPECT_EQ(r.out.substr(counts), dry.out.substr(dry.out.find("Impulse:")));
+        EXPECT_EQ(r.err.find("verpasst"), std::string::npos) << r.err;
+    } else {
+        EXPECT_NE(r.err.find("Impulse verpasst worden sein"), std::string::npos) << r.err;
+    }
+    // --port belongs to --machine; an unknown port is refused, not simulated.
+    EXPECT_EQ(runCli(runArgs("run_small.cnc", "run_machine.ini", " --port sim")).status, 2);
+    const CliResult bad = runCli(runArgs("run_small.cnc", "run_machine.ini", " --machine --port lpt9"));
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out, "");
+}
+
+// Ctrl+C while the X motor runs with a dead sensor (the time-out would come
+// after 10 s): the abort path, its message, the summary and status 1. The
+// signal is sent once the cli has said that its machine thread is up.
+TEST(CliRunMachine, InterruptTakesTheAbortPath)
+{
+    char dirName[] = "/tmp/tarvelo-cli-int-XXXXXX";
+    ASSERT_NE(mkdtemp(dirName), nullptr);
+    const std::string dir = dirName;
+    {
+        std::ofstream ini(dir + "/dead.ini", std::ios::binary);
+        std::string text = readFile(dataPath("run_dead_sensor.ini"));
+        text.replace(text.find("SignalPause=200"), 15, "SignalPause=10000");
+        ini << text;
+    }
+    const std::string err = dir + "/err";
+    // The shell waits for that line (generous bound), interrupts, and prints
+    // the status and the cli's stderr after its stdout.
+    const std::string script = "\"" + std::string(TARVELO_CLI) + "\" run \"" + dataPath("run_small.cnc") +
+                               "\" --ini \"" + dir + "/dead.ini\" --machine --port sim 2>\"" + err + "\" & p=$!; " +
+                               "i=0; while ! grep -q Echtzeit \"" + err + "\" && [ $i -lt 3000 ]; do sleep 0.01; " +
+                               "i=$((i+1)); done; kill -INT $p; wait $p; echo status=$?; cat \"" + err + "\"";
+    const CliResult r = runCli("", "sh -c " + quoted(script) + " #");
+    EXPECT_NE(r.out.find("status=1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Impulse: X=0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Hinweis!: Benutzerabbruch!"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("zu lange"), std::string::npos) << r.out; // not the time-out
+    std::remove((dir + "/dead.ini").c_str());
+    std::remove(err.c_str());
+    rmdir(dirName);
+}
+
 } // namespace
 } // namespace tarvelo::test

@@ -1,0 +1,289 @@
+// The job on the machine thread as the program runs it: the window sends the
+// start, abort and its own questions go through the window's thread; the
+// lease keeps a second taker off the port; a resize during the job redraws
+// the whole picture. The machine thread runs on the virtual clock, and a gate
+// in that clock holds it at a chosen moment of the job, so the test acts
+// while a motor runs without racing the wall clock.
+#include "main_window_fixture.h"
+
+#include "machine/port_lease.h"
+#include "machine/simulated_machine.h"
+#include "ui/JobControls.h"
+#include "ui/MachineWorker.h"
+#include "ui/Manuell.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWindow>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QThread>
+#include <QToolButton>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace tarvelo::testing {
+namespace {
+
+// Virtual time that stops once at gateUs: the machine thread waits there
+// until the test opens the gate.
+class GateClock final : public Clock {
+public:
+    void closeAt(std::int64_t gateUs)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        gateUs_ = gateUs;
+        open_ = false;
+        reached_ = false;
+    }
+    // Waits (running the window's events) until the machine thread stands at the gate.
+    bool waitReached()
+    {
+        for (int i = 0; i < 10'000; ++i) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (reached_)
+                    return true;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QThread::msleep(1);
+        }
+        return false;
+    }
+    void open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            open_ = true;
+        }
+        changed_.notify_all();
+    }
+    std::int64_t gateUs() const { return gateUs_; }
+
+    void sleepMs(int ms) override
+    {
+        inner_.sleepMs(ms);
+        check();
+    }
+    void sleepUntilUs(std::int64_t deadlineUs) override
+    {
+        inner_.sleepUntilUs(deadlineUs);
+        check();
+    }
+    std::int64_t nowMs() const override { return inner_.nowMs(); }
+    std::int64_t nowUs() const override { return inner_.nowUs(); }
+
+private:
+    void check()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (open_ || inner_.nowUs() < gateUs_)
+            return;
+        reached_ = true;
+        changed_.wait(lock, [this] { return open_; });
+    }
+
+    VirtualClock inner_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::int64_t gateUs_ = INT64_MAX;
+    bool open_ = true;
+    bool reached_ = false;
+};
+
+// Records on which thread each question came.
+class ThreadNotingPrompter final : public Prompter {
+public:
+    explicit ThreadNotingPrompter(ScriptedPrompter& inner) : inner_(inner) {}
+    PromptAnswer ask(const std::string& caption, const std::string& text, PromptIcon icon,
+                     PromptButtons buttons) override
+    {
+        threads.push_back(QThread::currentThread());
+        return inner_.ask(caption, text, icon, buttons);
+    }
+    std::vector<QThread*> threads;
+
+private:
+    ScriptedPrompter& inner_;
+};
+
+class MachineThreadWindowTest : public MainWindowTest {
+protected:
+    // The window texts for the machine (the start loads them), with the X
+    // motor's right direction on a line of its own and 0,25 mm per pulse.
+    Window startThreaded(const SimulatorParameters& parameters = {}, const char* signalPause = nullptr)
+    {
+        simulator = std::make_unique<SimulatedMachine>(settings, gate, parameters);
+        simulator->setTraceEnabled(true);
+        Window window(ProgramSeams{settings, *simulator, gate, noting, chooser, iniPath(), dir.path().toStdString(),
+                                   {}, &worker});
+        window->show();
+        settings = MachineSettings{};
+        settings.setText(Setting::XRe, "128");
+        for (Setting travel : {Setting::XTakt, Setting::YTakt, Setting::ZTakt})
+            settings.setText(travel, "0,25");
+        if (signalPause)
+            settings.setText(Setting::SignalPause, signalPause);
+        return window;
+    }
+    bool waitForEnd(Window& window)
+    {
+        QSignalSpy ended(&window->job(), &JobControls::jobEnded);
+        return window->job().running() ? ended.wait(10'000) : true;
+    }
+
+    GateClock gate;
+    ThreadNotingPrompter noting{prompter};
+    std::unique_ptr<SimulatedMachine> simulator;
+    MachineWorker worker{gate, noting, RealtimeCalls{}};
+};
+
+TEST_F(MachineThreadWindowTest, AbortReachesAMotorWhoseSensorGivesNoPulseAtTheNextPoll)
+{
+    SimulatorParameters dead;
+    dead.axis(Axis::X).fault = SensorFault::Dead;
+    auto window = startThreaded(dead, "10000");
+    window.editor().replaceLines({"N000 G91", "N001 G01  X10  Y0  Z0"});
+    gate.closeAt(3'200'000);
+    window->commandButton("FraesBtn")->click();
+    ASSERT_TRUE(gate.waitReached());
+
+    // The motor runs; the port is the job's.
+    EXPECT_NE(simulator->outputByte(), 0);
+    EXPECT_TRUE(window.windows().lease().busy());
+    EXPECT_FALSE(window.windows().lease().take(kLeaseManual));
+    EXPECT_TRUE(window->job().running());
+
+    const std::size_t writesBefore = simulator->trace().size();
+    window->commandButton("ButtonAbbruch")->click();
+    gate.open();
+    ASSERT_TRUE(waitForEnd(window));
+
+    ASSERT_GT(simulator->trace().size(), writesBefore);
+    const PortWrite& stop = simulator->trace()[writesBefore];
+    EXPECT_EQ(stop.value, 0);
+    EXPECT_LE(stop.timeUs - gate.gateUs(), 1000); // the next poll, not the time-out at 10 s
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, kUserAbortMessage);
+    // The question came on the window's thread while the machine thread waited.
+    ASSERT_EQ(noting.threads.size(), 1u);
+    EXPECT_EQ(noting.threads[0], window->thread());
+    EXPECT_FALSE(window.windows().lease().busy());
+    EXPECT_FALSE(window->state().Aktiv);
+    EXPECT_FALSE(window->state().FraesVorgang);
+    EXPECT_EQ(simulator->outputByte(), 0);
+}
+
+TEST_F(MachineThreadWindowTest, ResizeDuringTheJobRedrawsThePathAndTheLinesRunAndGoesOnFromTheirEnd)
+{
+    auto window = startThreaded();
+    window.editor().replaceLines({"N000 G91", "N001 G01  X4  Y0  Z0", "N002 G01  X0  Y4  Z0", "N003 G01  X4  Y0  Z0"});
+    // Stop in the third line's move (16 pulses a line at about 200 per second).
+    gate.closeAt(170'000);
+    window->commandButton("FraesBtn")->click();
+    ASSERT_TRUE(gate.waitReached());
+    QCoreApplication::processEvents(); // the reports of the lines run so far
+    ASSERT_TRUE(window->state().FraesVorgang);
+    const int zeile = window->state().Zeile;
+    ASSERT_GE(zeile, 2);
+    const Readouts pen = window.panel().readouts();
+
+    window->resize(window->width() + 40, window->height() + 20);
+    QCoreApplication::processEvents();
+
+    // The whole picture again: the path in yellow, the lines run in black, and
+    // the pen where the last line run ended (not at the zero point).
+    const QImage& picture = window.panel().picture();
+    bool yellow = false, black = false;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y) & 0xFFFFFF;
+            yellow = yellow || p == 0xFFFF00;
+            black = black || p == 0x000000;
+        }
+    EXPECT_TRUE(yellow);
+    EXPECT_TRUE(black);
+    EXPECT_EQ(window.panel().readouts().xPos, pen.xPos);
+    EXPECT_EQ(window.panel().readouts().yPos, pen.yPos);
+
+    gate.open();
+    ASSERT_TRUE(waitForEnd(window));
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_EQ(simulator->sensorPulses(Axis::X), 32);
+    EXPECT_EQ(simulator->sensorPulses(Axis::Y), 16);
+    EXPECT_FALSE(window.windows().lease().busy());
+}
+
+// Sends a key event to the manual window as the X server's keyboard would.
+void key(TFormManuell& manual, QEvent::Type type, int code, bool autoRepeat)
+{
+    QKeyEvent event(type, code, Qt::NoModifier, QString(), autoRepeat);
+    QCoreApplication::sendEvent(&manual, &event);
+    QCoreApplication::processEvents();
+}
+
+bool waitForJogEnd(TFormManuell& manual)
+{
+    for (int i = 0; i < 10'000 && manual.jogging(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QThread::msleep(1);
+    }
+    return !manual.jogging();
+}
+
+TEST_F(MachineThreadWindowTest, HeldKeyKeepsTheMotorOnThroughAutoRepeatAndReleaseOrFocusLossStopsIt)
+{
+    auto window = startThreaded();
+    TFormManuell& manual = window.windows().manualWindow();
+    manual.show();
+    manual.activateWindow();
+    for (int i = 0; i < 1000 && QGuiApplication::focusWindow() != manual.windowHandle(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_EQ(QGuiApplication::focusWindow(), manual.windowHandle());
+    manual.Timer1().stop();
+    manual.SensWert()->setText(QString::fromStdString(settings.text(Setting::SensorNull)));
+
+    struct Case {
+        const char* name;
+        std::function<void()> stop;
+    };
+    const Case cases[] = {
+        {"release", [&] { key(manual, QEvent::KeyRelease, Qt::Key_Left, false); }},
+        {"focus lost",
+         [&] {
+             QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+             QCoreApplication::sendEvent(&manual, &out);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = simulator->trace().size();
+        key(manual, QEvent::KeyPress, Qt::Key_Left, false);
+        ASSERT_TRUE(manual.jogging());
+        EXPECT_TRUE(window.windows().lease().busy());
+        // Auto-repeat: release/press pairs while the key stays down.
+        for (int i = 0; i < 5; ++i) {
+            key(manual, QEvent::KeyRelease, Qt::Key_Left, true);
+            key(manual, QEvent::KeyPress, Qt::Key_Left, true);
+        }
+        EXPECT_TRUE(manual.jogging());
+        c.stop();
+        ASSERT_TRUE(waitForJogEnd(manual));
+        // One start and one stop: the pairs never stopped and restarted the motor.
+        const std::vector<PortWrite>& trace = simulator->trace();
+        ASSERT_EQ(trace.size() - before, 2u);
+        EXPECT_NE(trace[before].value, 0);
+        EXPECT_EQ(trace[before + 1].value, 0);
+        EXPECT_LE(trace[before + 1].timeUs - trace[before].timeUs, 100'000);
+        EXPECT_FALSE(window.windows().lease().busy());
+    }
+    EXPECT_EQ(window->state().XWar, "links");
+    EXPECT_TRUE(prompter.messages.empty());
+    manual.close();
+}
+
+} // namespace
+} // namespace tarvelo::testing

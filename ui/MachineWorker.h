@@ -1,0 +1,76 @@
+#pragma once
+// The machine thread of the program's windows and what goes with it: the
+// clock that measures every poll gap, the job displays the window takes on
+// its timer, the prompter that carries a question to the window (and waits
+// for the answer there, the only wait for the window) and the real-time
+// status for the status bar.
+//
+// Reports to the window go through its event queue (toWindow); the window's
+// commands through the thread's command queue (commands()).
+#include "core/prompter.h"
+#include "machine/clock.h"
+#include "machine/latest_display.h"
+#include "machine/machine_context.h"
+#include "machine/machine_thread.h"
+#include "machine/poll_gaps.h"
+#include "machine/realtime.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace tarvelo {
+
+// Carries every question of a loop on the machine thread to the window's
+// thread and waits for the answer; on the window's thread it asks directly.
+class WindowThreadPrompter final : public Prompter {
+public:
+    WindowThreadPrompter(Prompter& window, QObject* windowThreadObject)
+        : window_(window), object_(windowThreadObject)
+    {
+    }
+    PromptAnswer ask(const std::string& caption, const std::string& text, PromptIcon icon,
+                     PromptButtons buttons) override;
+
+private:
+    Prompter& window_;
+    QObject* object_;
+};
+
+class MachineWorker {
+public:
+    // Made on the window's thread. realtime: the scheduler calls the thread
+    // makes first (the system's, with RealtimeKit over D-Bus, in the program).
+    MachineWorker(Clock& clock, Prompter& windowPrompter, RealtimeCalls realtime);
+    ~MachineWorker();
+
+    MachineThread& thread() { return *thread_; }
+    CommandQueue& commands() { return thread_->commands(); }
+    // The context of a loop on the machine thread over port and settings.
+    MachineContext context(Port& port, MachineSettings& settings);
+    PollGapMeter& gaps() { return gaps_; }
+    // Starts the gap measurement of a new job, jog or calibration (machine thread).
+    void startMeasuring();
+    LatestDisplaySink& display() { return display_; }
+    const RealtimeStatus& realtime() const { return realtime_; }
+    // Runs f on the window's thread, after what is queued there.
+    void toWindow(std::function<void()> f);
+
+private:
+    std::unique_ptr<QObject> windowObject_; // lives on the window's thread
+    WindowThreadPrompter prompter_;
+    PollGapMeter gaps_;
+    GapMeasuringClock clock_;
+    LatestDisplaySink display_;
+    RealtimeStatus realtime_;
+    std::unique_ptr<MachineThread> thread_;
+};
+
+// The system's scheduler calls with RealtimeKit over the D-Bus system bus.
+RealtimeCalls desktopRealtimeCalls();
+// MakeThreadRealtime for the calling thread, at most at the service's highest
+// priority; false when there is no service or it refuses.
+bool makeThreadRealtimeWithRealtimeKit(int priority);
+
+} // namespace tarvelo
