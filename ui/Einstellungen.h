@@ -54,6 +54,9 @@ public:
 
     // One pass of the live display (Timer1).
     void Timer1Timer();
+    // A calibration drives the port (on the machine thread: until its end
+    // has been reported back).
+    bool calibrating() const { return calibrating_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -82,7 +85,12 @@ private:
     void stopLiveDisplay();
     void reportError(const std::string& text);
     // The calibration buttons.
-    template <typename F> void calibrate(F&& procedure);
+    // measured: the field the measurement fills, shown "0" while it runs.
+    template <typename F> void calibrate(F&& procedure, const Setting* measured = nullptr);
+    void calibrateOnMachineThread(std::function<void(MachineContext&, JobState&)> procedure,
+                                  PortLease::Hold hold);
+    void calibrationEnded(const JobState& state, const std::string& error, const std::string& gaps);
+    void enableDrivers(bool enabled);
     void AutoSensorNullBtnClick();
     void SensAutoBtnClick(Axis axis);
     void FahreNeutralBtnClick();
