@@ -388,10 +388,25 @@ void TFormEinstellungen::Timer1Timer()
     // The port belongs to whoever holds the lease; our own holds run here.
     if (seams_.lease && seams_.lease->busy() && !held_ && !calibrating_)
         return;
-    if (calibrating_ && seams_.worker)
-        return; // the machine thread's measurement reads the port now
-    const LiveStatus live = readLiveStatus(seams_.port, Statusregister_->text().toStdString(),
-                                           seams_.settings.text(Setting::SensorNull));
+    if (!seams_.worker) {
+        showLiveStatus(readLiveStatus(seams_.port, Statusregister_->text().toStdString(),
+                                      seams_.settings.text(Setting::SensorNull)));
+        return;
+    }
+    // The machine thread reads; the measurement's own loop owns the port
+    // meanwhile, and a reading still on its way is not asked for twice.
+    if (calibrating_ || liveReading_)
+        return;
+    liveReading_ = true;
+    seams_.worker->readLiveStatus(seams_.port, Statusregister_->text().toStdString(),
+                                  seams_.settings.text(Setting::SensorNull), this, [this](const LiveStatus& live) {
+                                      liveReading_ = false;
+                                      showLiveStatus(live);
+                                  });
+}
+
+void TFormEinstellungen::showLiveStatus(const LiveStatus& live)
+{
     SensWert_->setText(QString::fromStdString(live.caption));
     QPalette palette = SensWert_->palette();
     palette.setColor(QPalette::WindowText, live.neutral ? kGreen : kMaroon);
@@ -405,6 +420,12 @@ void TFormEinstellungen::motorDown(Setting direction)
         if (!held_)
             return; // a calibration drives the port; its buttons are disabled meanwhile
     }
+    if (seams_.worker) {
+        holdOnMachineThread([direction](Port& port, const MachineSettings& settings) {
+            runMotorAlone(port, settings, direction);
+        }, false);
+        return;
+    }
     // Exactly the direction value: no spindle or coolant bits, no sensor check.
     try {
         runMotorAlone(seams_.port, seams_.settings, direction);
@@ -417,6 +438,14 @@ void TFormEinstellungen::motorDown(Setting direction)
 
 void TFormEinstellungen::motorUp()
 {
+    if (seams_.worker) {
+        // Only our own hold is ours to stop: a refused press left the port
+        // to whoever holds it.
+        if (!seams_.lease || held_)
+            holdOnMachineThread([](Port& port, const MachineSettings& settings) { switchOutputsOff(port, settings); },
+                                true);
+        return;
+    }
     // One release for all six: 0 stops every motor, spindle and coolant too.
     try {
         switchOutputsOff(seams_.port, seams_.settings);
@@ -428,6 +457,31 @@ void TFormEinstellungen::motorUp()
         reportError(e.what());
     }
     held_.release();
+}
+
+// The write runs on the machine thread with the settings as they are now (a
+// copy: the fields stay the window's); a failure comes back as a message.
+// The lease of a let-go goes back only once its stop has been written.
+void TFormEinstellungen::holdOnMachineThread(std::function<void(Port&, const MachineSettings&)> write, bool release)
+{
+    MachineWorker& worker = *seams_.worker;
+    auto lease = std::make_shared<PortLease::Hold>();
+    if (release)
+        *lease = std::move(held_);
+    worker.thread().run([&worker, &port = seams_.port, settings = seams_.settings, write = std::move(write), lease,
+                         window = QPointer<TFormEinstellungen>(this)] {
+        std::string error;
+        try {
+            write(port, settings);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        worker.toWindow([window, error, lease] {
+            lease->release();
+            if (window && !error.empty())
+                window->reportError(error);
+        });
+    });
 }
 
 void TFormEinstellungen::stopHeldMotors()

@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 #include <QLineEdit>
 #include <QToolButton>
@@ -348,6 +349,79 @@ TEST_F(MachineThreadWindowTest, SensorMeasurementRunsOnTheMachineThreadAndSaysWh
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_NE(prompter.messages[0].text.find("Die Messung ist beendet. 1-mal"), std::string::npos);
     EXPECT_NE(prompter.messages[0].text.find("Impulse verpasst"), std::string::npos);
+    form.close();
+}
+
+// What the machine thread has queued for the window so far, shown.
+void settle(MachineWorker& worker)
+{
+    worker.thread().waitIdle();
+    QCoreApplication::processEvents();
+}
+
+TEST_F(MachineThreadWindowTest, HoldButtonsAndLiveStatusDriveThePortFromTheMachineThreadOnlyUnderTheirLease)
+{
+    auto window = startThreaded();
+    TFormEinstellungen& form = window.windows().settingsWindow();
+    form.show();
+    form.Timer1().stop();
+    TFormManuell& manual = window.windows().manualWindow();
+    manual.Timer1().stop();
+    PortLease& lease = window.windows().lease();
+    const int left = std::stoi(settings.text(Setting::XLi));
+
+    // Held: the direction alone, the port the button's until the stop is written.
+    std::size_t before = simulator->trace().size();
+    QTest::mousePress(form.motorButton(Setting::XLi), Qt::LeftButton);
+    settle(worker);
+    EXPECT_EQ(lease.holder(), std::string(kLeaseHoldButton));
+    QTest::mouseRelease(form.motorButton(Setting::XLi), Qt::LeftButton);
+    settle(worker);
+    ASSERT_EQ(simulator->trace().size() - before, 2u);
+    EXPECT_EQ(simulator->trace()[before].value, left);
+    EXPECT_EQ(simulator->trace()[before + 1].value, 0);
+    EXPECT_FALSE(lease.busy());
+
+    // Someone else drives the port: pressing and letting go write nothing,
+    // and the live display does not read.
+    {
+        PortLease::Hold job = lease.take(kLeaseJob);
+        ASSERT_TRUE(job);
+        before = simulator->trace().size();
+        QTest::mousePress(form.motorButton(Setting::XLi), Qt::LeftButton);
+        QTest::mouseRelease(form.motorButton(Setting::XLi), Qt::LeftButton);
+        for (QLabel* live : {form.SensWert(), manual.SensWert()})
+            live->setText(QStringLiteral("x"));
+        form.Timer1Timer();
+        manual.Timer1Timer();
+        settle(worker);
+        EXPECT_EQ(simulator->trace().size(), before);
+        EXPECT_EQ(form.SensWert()->text(), "x");
+        EXPECT_EQ(manual.SensWert()->text(), "x");
+    }
+
+    // The live readings of both windows come back from the machine thread.
+    form.Timer1Timer();
+    manual.Timer1Timer();
+    settle(worker);
+    for (QLabel* live : {form.SensWert(), manual.SensWert()}) {
+        EXPECT_NE(live->text(), "x");
+        EXPECT_NE(live->text(), "-");
+    }
+
+    // A direction that is no number: the message comes to the window, the
+    // let-go still stops everything and frees the port.
+    settings.setText(Setting::YVor, "");
+    before = simulator->trace().size();
+    QTest::mousePress(form.motorButton(Setting::YVor), Qt::LeftButton);
+    settle(worker);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].caption, "Tarvelo");
+    QTest::mouseRelease(form.motorButton(Setting::YVor), Qt::LeftButton);
+    settle(worker);
+    ASSERT_EQ(simulator->trace().size() - before, 1u);
+    EXPECT_EQ(simulator->trace()[before].value, 0);
+    EXPECT_FALSE(lease.busy());
     form.close();
 }
 
