@@ -555,7 +555,8 @@ void TFormEinstellungen::calibrateOnMachineThread(std::function<void(MachineCont
                                                   PortLease::Hold hold)
 {
     for (QWidget* field : fields_)
-        field->setEnabled(false);
+        if (field)
+            field->setEnabled(false);
     for (const char* name : {"ColorButton1", "ColorButton2"})
         if (auto* b = findChild<QPushButton*>(QString::fromLatin1(name)))
             b->setEnabled(false);
@@ -587,7 +588,8 @@ void TFormEinstellungen::calibrationEnded(const JobState& state, const std::stri
         seams_.state.ZWar = state.ZWar;
         seams_.state.Abbruch = state.Abbruch;
         for (QWidget* field : fields_)
-            field->setEnabled(true);
+            if (field)
+                field->setEnabled(true);
         for (const char* name : {"ColorButton1", "ColorButton2"})
             if (auto* b = findChild<QPushButton*>(QString::fromLatin1(name)))
                 b->setEnabled(true);

@@ -236,13 +236,20 @@ void key(TFormManuell& manual, QEvent::Type type, int code, bool autoRepeat)
     QCoreApplication::processEvents();
 }
 
-bool waitForJogEnd(TFormManuell& manual)
+// Runs the window's events until the machine thread's end of a loop has come
+// back (busy turns false), for at most about ten seconds.
+bool waitWhile(const std::function<bool()>& busy)
 {
-    for (int i = 0; i < 10'000 && manual.jogging(); ++i) {
+    for (int i = 0; i < 10'000 && busy(); ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         QThread::msleep(1);
     }
-    return !manual.jogging();
+    return !busy();
+}
+
+bool waitForJogEnd(TFormManuell& manual)
+{
+    return waitWhile([&] { return manual.jogging(); });
 }
 
 TEST_F(MachineThreadWindowTest, HeldKeyKeepsTheMotorOnThroughAutoRepeatAndReleaseOrFocusLossStopsIt)
@@ -298,11 +305,7 @@ TEST_F(MachineThreadWindowTest, HeldKeyKeepsTheMotorOnThroughAutoRepeatAndReleas
 
 bool waitForCalibrationEnd(TFormEinstellungen& form)
 {
-    for (int i = 0; i < 10'000 && form.calibrating(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        QThread::msleep(1);
-    }
-    return !form.calibrating();
+    return waitWhile([&] { return form.calibrating(); });
 }
 
 TEST_F(MachineThreadWindowTest, SensorMeasurementRunsOnTheMachineThreadAndSaysWhenAPollCameLate)
