@@ -11,6 +11,7 @@
 #include "machine/port_lease.h"
 #include "ui/HoldButton.h"
 #include "ui/KeyFilter.h"
+#include "ui/MachineWorker.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
@@ -386,8 +388,25 @@ void TFormEinstellungen::Timer1Timer()
     // The port belongs to whoever holds the lease; our own holds run here.
     if (seams_.lease && seams_.lease->busy() && !held_ && !calibrating_)
         return;
-    const LiveStatus live = readLiveStatus(seams_.port, Statusregister_->text().toStdString(),
-                                           seams_.settings.text(Setting::SensorNull));
+    if (!seams_.worker) {
+        showLiveStatus(readLiveStatus(seams_.port, Statusregister_->text().toStdString(),
+                                      seams_.settings.text(Setting::SensorNull)));
+        return;
+    }
+    // The machine thread reads; the measurement's own loop owns the port
+    // meanwhile, and a reading still on its way is not asked for twice.
+    if (calibrating_ || liveReading_)
+        return;
+    liveReading_ = true;
+    seams_.worker->readLiveStatus(seams_.port, Statusregister_->text().toStdString(),
+                                  seams_.settings.text(Setting::SensorNull), this, [this](const LiveStatus& live) {
+                                      liveReading_ = false;
+                                      showLiveStatus(live);
+                                  });
+}
+
+void TFormEinstellungen::showLiveStatus(const LiveStatus& live)
+{
     SensWert_->setText(QString::fromStdString(live.caption));
     QPalette palette = SensWert_->palette();
     palette.setColor(QPalette::WindowText, live.neutral ? kGreen : kMaroon);
@@ -401,6 +420,12 @@ void TFormEinstellungen::motorDown(Setting direction)
         if (!held_)
             return; // a calibration drives the port; its buttons are disabled meanwhile
     }
+    if (seams_.worker) {
+        holdOnMachineThread([direction](Port& port, const MachineSettings& settings) {
+            runMotorAlone(port, settings, direction);
+        }, false);
+        return;
+    }
     // Exactly the direction value: no spindle or coolant bits, no sensor check.
     try {
         runMotorAlone(seams_.port, seams_.settings, direction);
@@ -413,6 +438,14 @@ void TFormEinstellungen::motorDown(Setting direction)
 
 void TFormEinstellungen::motorUp()
 {
+    if (seams_.worker) {
+        // Only our own hold is ours to stop: a refused press left the port
+        // to whoever holds it.
+        if (!seams_.lease || held_)
+            holdOnMachineThread([](Port& port, const MachineSettings& settings) { switchOutputsOff(port, settings); },
+                                true);
+        return;
+    }
     // One release for all six: 0 stops every motor, spindle and coolant too.
     try {
         switchOutputsOff(seams_.port, seams_.settings);
@@ -426,6 +459,31 @@ void TFormEinstellungen::motorUp()
     held_.release();
 }
 
+// The write runs on the machine thread with the settings as they are now (a
+// copy: the fields stay the window's); a failure comes back as a message.
+// The lease of a let-go goes back only once its stop has been written.
+void TFormEinstellungen::holdOnMachineThread(std::function<void(Port&, const MachineSettings&)> write, bool release)
+{
+    MachineWorker& worker = *seams_.worker;
+    auto lease = std::make_shared<PortLease::Hold>();
+    if (release)
+        *lease = std::move(held_);
+    worker.thread().run([&worker, &port = seams_.port, settings = seams_.settings, write = std::move(write), lease,
+                         window = QPointer<TFormEinstellungen>(this)] {
+        std::string error;
+        try {
+            write(port, settings);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        worker.toWindow([window, error, lease] {
+            lease->release();
+            if (window && !error.empty())
+                window->reportError(error);
+        });
+    });
+}
+
 void TFormEinstellungen::stopHeldMotors()
 {
     for (HoldButton* b : motorButtons_)
@@ -437,12 +495,22 @@ void TFormEinstellungen::reportError(const std::string& text)
     seams_.prompter.ask(kTarvelo, text, PromptIcon::Error, PromptButtons::Ok);
 }
 
+// The hold buttons and the calibration buttons: off while a calibration drives the port.
+void TFormEinstellungen::enableDrivers(bool enabled)
+{
+    for (HoldButton* b : motorButtons_)
+        b->setEnabled(enabled);
+    for (const char* name : {"AutoSensorNullBtn", "FahreNeutralBtn", "XSensAutoBtn", "YSensAutoBtn", "ZSensAutoBtn"})
+        if (QToolButton* b = button(QString::fromLatin1(name)))
+            b->setEnabled(enabled);
+}
+
 // Runs a calibration procedure; the fields then show what it wrote. A field
 // that holds no number or a port failure ends it (its motor already off) with
 // the message.
 // While it runs it holds the port lease, and the hold buttons and the other
 // calibration buttons are disabled, so nothing else drives the port meanwhile.
-template <typename F> void TFormEinstellungen::calibrate(F&& procedure)
+template <typename F> void TFormEinstellungen::calibrate(F&& procedure, const Setting* measured)
 {
     PortLease::Hold hold;
     if (seams_.lease) {
@@ -453,16 +521,20 @@ template <typename F> void TFormEinstellungen::calibrate(F&& procedure)
         }
     }
     calibrating_ = true;
-    const auto enableDrivers = [this](bool enabled) {
-        for (HoldButton* b : motorButtons_)
-            b->setEnabled(enabled);
-        for (const char* name : {"AutoSensorNullBtn", "FahreNeutralBtn", "XSensAutoBtn", "YSensAutoBtn", "ZSensAutoBtn"})
-            if (QToolButton* b = button(QString::fromLatin1(name)))
-                b->setEnabled(enabled);
-    };
     enableDrivers(false);
+    if (seams_.worker) {
+        // The measurement writes "0" first (unless SensorNull is missing, which
+        // it only reports); the settings are the machine thread's meanwhile.
+        if (measured && seams_.settings.text(Setting::SensorNull) != "0") {
+            showing_ = true;
+            setFieldText(*measured, QStringLiteral("0"));
+            showing_ = false;
+        }
+        calibrateOnMachineThread(std::forward<F>(procedure), std::move(hold));
+        return;
+    }
     try {
-        procedure(loops_.context());
+        procedure(loops_.context(), seams_.state);
     } catch (const ConversionError& e) {
         hold.release();
         reportError(e.what());
@@ -471,26 +543,83 @@ template <typename F> void TFormEinstellungen::calibrate(F&& procedure)
         reportError(e.what());
     }
     hold.release();
+    calibrationEnded(seams_.state, {}, {});
+}
+
+// The calibration on the machine thread, on its own copy of the job flags.
+// The port and the live settings are the machine thread's until the end is
+// reported back: the fields and OK/Abbrechen wait meanwhile (the window keeps
+// painting and moving), and the lease goes back only once the window has
+// taken over the flags.
+void TFormEinstellungen::calibrateOnMachineThread(std::function<void(MachineContext&, JobState&)> procedure,
+                                                  PortLease::Hold hold)
+{
+    for (QWidget* field : fields_)
+        if (field)
+            field->setEnabled(false);
+    for (const char* name : {"ColorButton1", "ColorButton2"})
+        if (auto* b = findChild<QPushButton*>(QString::fromLatin1(name)))
+            b->setEnabled(false);
+    MachineWorker& worker = *seams_.worker;
+    auto lease = std::make_shared<PortLease::Hold>(std::move(hold));
+    worker.thread().run([&worker, procedure = std::move(procedure), context = worker.context(seams_.port, seams_.settings),
+                         state = seams_.state, lease, window = QPointer<TFormEinstellungen>(this)]() mutable {
+        worker.startMeasuring();
+        std::string error;
+        try {
+            procedure(context, state);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        const std::string gaps = worker.gaps().report();
+        worker.toWindow([window, state, error, gaps, lease] {
+            if (window)
+                window->calibrationEnded(state, error, gaps);
+            lease->release();
+        });
+    });
+}
+
+void TFormEinstellungen::calibrationEnded(const JobState& state, const std::string& error, const std::string& gaps)
+{
+    if (&state != &seams_.state) {
+        seams_.state.XWar = state.XWar;
+        seams_.state.YWar = state.YWar;
+        seams_.state.ZWar = state.ZWar;
+        seams_.state.Abbruch = state.Abbruch;
+        for (QWidget* field : fields_)
+            if (field)
+                field->setEnabled(true);
+        for (const char* name : {"ColorButton1", "ColorButton2"})
+            if (auto* b = findChild<QPushButton*>(QString::fromLatin1(name)))
+                b->setEnabled(true);
+    }
     calibrating_ = false;
     enableDrivers(true);
     showSettings();
+    if (!error.empty())
+        reportError(error);
+    if (!gaps.empty())
+        seams_.prompter.warn(kHint, "Die Messung ist beendet. " + gaps);
 }
 
 void TFormEinstellungen::AutoSensorNullBtnClick()
 {
-    calibrate([](MachineContext& machine) { tarvelo::AutoSensorNullBtnClick(machine); });
+    calibrate([](MachineContext& machine, JobState&) { tarvelo::AutoSensorNullBtnClick(machine); });
 }
 
 void TFormEinstellungen::SensAutoBtnClick(Axis axis)
 {
-    calibrate([this, axis](MachineContext& machine) { measureSensorValue(machine, seams_.state, axis); });
+    static constexpr Setting kSensors[3] = {Setting::XSens, Setting::YSens, Setting::ZSens};
+    calibrate([axis](MachineContext& machine, JobState& state) { measureSensorValue(machine, state, axis); },
+              &kSensors[axisIndex(axis)]);
 }
 
 void TFormEinstellungen::FahreNeutralBtnClick()
 {
     const std::string caption = SensWert_->text().toStdString();
-    calibrate([this, &caption](MachineContext& machine) {
-        tarvelo::FahreNeutralBtnClick(machine, seams_.state, caption);
+    calibrate([caption](MachineContext& machine, JobState& state) {
+        tarvelo::FahreNeutralBtnClick(machine, state, caption);
     });
 }
 

@@ -7,6 +7,7 @@
 // title-bar close button does neither.
 #include "core/machine_settings.h"
 #include "machine/axis.h"
+#include "machine/live_status.h"
 #include "machine/port_lease.h"
 #include "ui/MachineLoops.h"
 
@@ -54,6 +55,9 @@ public:
 
     // One pass of the live display (Timer1).
     void Timer1Timer();
+    // A calibration drives the port (on the machine thread: until its end
+    // has been reported back).
+    bool calibrating() const { return calibrating_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -80,9 +84,18 @@ private:
     void ColorButton1Click();
     void ColorButton2Click();
     void stopLiveDisplay();
+    void showLiveStatus(const LiveStatus& live);
+    // A hold button's write on the machine thread; the lease given back
+    // afterwards when release is set.
+    void holdOnMachineThread(std::function<void(Port&, const MachineSettings&)> write, bool release);
     void reportError(const std::string& text);
     // The calibration buttons.
-    template <typename F> void calibrate(F&& procedure);
+    // measured: the field the measurement fills, shown "0" while it runs.
+    template <typename F> void calibrate(F&& procedure, const Setting* measured = nullptr);
+    void calibrateOnMachineThread(std::function<void(MachineContext&, JobState&)> procedure,
+                                  PortLease::Hold hold);
+    void calibrationEnded(const JobState& state, const std::string& error, const std::string& gaps);
+    void enableDrivers(bool enabled);
     void AutoSensorNullBtnClick();
     void SensAutoBtnClick(Axis axis);
     void FahreNeutralBtnClick();
@@ -98,6 +111,7 @@ private:
     bool showing_ = false; // fields are being filled from the settings
     PortLease::Hold held_;     // a hold button drives the port
     bool calibrating_ = false; // a calibration drives the port
+    bool liveReading_ = false; // a live reading waits on the machine thread
 };
 
 } // namespace tarvelo

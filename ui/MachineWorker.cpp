@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusReply>
+#include <QPointer>
 #include <QThread>
 
 #include <future>
@@ -56,6 +57,20 @@ void MachineWorker::startMeasuring()
 void MachineWorker::toWindow(std::function<void()> f)
 {
     QMetaObject::invokeMethod(windowObject_.get(), std::move(f), Qt::QueuedConnection);
+}
+
+void MachineWorker::readLiveStatus(Port& port, std::string statusRegisterText, std::string sensorNullText,
+                                   QObject* receiver, std::function<void(const LiveStatus&)> show)
+{
+    thread_->run([this, &port, statusRegisterText = std::move(statusRegisterText),
+                  sensorNullText = std::move(sensorNullText), window = QPointer<QObject>(receiver),
+                  show = std::move(show)] {
+        const LiveStatus live = tarvelo::readLiveStatus(port, statusRegisterText, sensorNullText);
+        toWindow([window, show, live] {
+            if (window)
+                show(live);
+        });
+    });
 }
 
 bool makeThreadRealtimeWithRealtimeKit(int priority)

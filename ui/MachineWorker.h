@@ -10,6 +10,7 @@
 #include "core/prompter.h"
 #include "machine/clock.h"
 #include "machine/latest_display.h"
+#include "machine/live_status.h"
 #include "machine/machine_context.h"
 #include "machine/machine_thread.h"
 #include "machine/poll_gaps.h"
@@ -19,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace tarvelo {
 
@@ -56,6 +58,11 @@ public:
     const RealtimeStatus& realtime() const { return realtime_; }
     // Runs f on the window's thread, after what is queued there.
     void toWindow(std::function<void()> f);
+    // One reading of a live status display, on the machine thread after what
+    // is queued there; show gets it on the window's thread unless receiver is
+    // gone by then.
+    void readLiveStatus(Port& port, std::string statusRegisterText, std::string sensorNullText, QObject* receiver,
+                        std::function<void(const LiveStatus&)> show);
 
 private:
     std::unique_ptr<QObject> windowObject_; // lives on the window's thread

@@ -204,11 +204,26 @@ void TFormManuell::Timer1Timer()
         render(); // the port is the jog's: show its travel instead
         return;
     }
-    const LiveStatus live = readLiveStatus(seams_.port, statusRegisterText(),
-                                           seams_.settings.text(Setting::SensorNull));
+    if (!seams_.worker) {
+        showLiveStatus(readLiveStatus(seams_.port, statusRegisterText(), seams_.settings.text(Setting::SensorNull)));
+        return;
+    }
+    // The machine thread reads, while nobody else drives the port; a reading
+    // still on its way is not asked for twice.
+    if (liveReading_ || (seams_.lease && seams_.lease->busy()))
+        return;
+    liveReading_ = true;
+    seams_.worker->readLiveStatus(seams_.port, statusRegisterText(), seams_.settings.text(Setting::SensorNull), this,
+                                  [this](const LiveStatus& live) {
+                                      liveReading_ = false;
+                                      showLiveStatus(live);
+                                  });
+}
+
+void TFormManuell::showLiveStatus(const LiveStatus& live)
+{
     SensWert_->setText(QString::fromStdString(live.caption));
-    SensWert_->setStyleSheet(live.neutral ? QStringLiteral("color: green;")
-                                          : QStringLiteral("color: maroon;"));
+    SensWert_->setStyleSheet(live.neutral ? QStringLiteral("color: green;") : QStringLiteral("color: maroon;"));
 }
 
 void TFormManuell::report(const std::string& text)

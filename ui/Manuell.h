@@ -7,6 +7,7 @@
 #include "ui/MachineLoops.h"
 
 #include "machine/latest_display.h"
+#include "machine/live_status.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -56,6 +57,7 @@ private:
     void stopJog();
     void switchOutputsOff();
     void report(const std::string& text);
+    void showLiveStatus(const LiveStatus& live);
 
     SetupSeams seams_;
     MachineLoops loops_;
@@ -79,6 +81,7 @@ private:
     MachineContext threadContext_;
     ManualControl control_;
     bool jogging_ = false;
+    bool liveReading_ = false; // a live reading waits on the machine thread
     LatestDisplaySink jogDisplays_; // the travel displays while a jog runs
     QLabel* displays_[3] = {};
     QLabel* shape1_ = nullptr;

@@ -8,6 +8,8 @@
 
 #include "machine/port_lease.h"
 #include "machine/simulated_machine.h"
+#include "ui/Einstellungen.h"
+#include "ui/HoldButton.h"
 #include "ui/JobControls.h"
 #include "ui/MachineWorker.h"
 #include "ui/Manuell.h"
@@ -18,7 +20,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
+#include <QLineEdit>
 #include <QToolButton>
 
 #include <atomic>
@@ -62,6 +66,13 @@ public:
         changed_.notify_all();
     }
     std::int64_t gateUs() const { return gateUs_; }
+    // Moves virtual time on while the machine thread stands at the gate: its
+    // next poll comes that much late.
+    void skipUs(std::int64_t us)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        inner_.advanceUs(us);
+    }
 
     void sleepMs(int ms) override
     {
@@ -225,13 +236,20 @@ void key(TFormManuell& manual, QEvent::Type type, int code, bool autoRepeat)
     QCoreApplication::processEvents();
 }
 
-bool waitForJogEnd(TFormManuell& manual)
+// Runs the window's events until the machine thread's end of a loop has come
+// back (busy turns false), for at most about ten seconds.
+bool waitWhile(const std::function<bool()>& busy)
 {
-    for (int i = 0; i < 10'000 && manual.jogging(); ++i) {
+    for (int i = 0; i < 10'000 && busy(); ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         QThread::msleep(1);
     }
-    return !manual.jogging();
+    return !busy();
+}
+
+bool waitForJogEnd(TFormManuell& manual)
+{
+    return waitWhile([&] { return manual.jogging(); });
 }
 
 TEST_F(MachineThreadWindowTest, HeldKeyKeepsTheMotorOnThroughAutoRepeatAndReleaseOrFocusLossStopsIt)
@@ -283,6 +301,131 @@ TEST_F(MachineThreadWindowTest, HeldKeyKeepsTheMotorOnThroughAutoRepeatAndReleas
     EXPECT_EQ(window->state().XWar, "links");
     EXPECT_TRUE(prompter.messages.empty());
     manual.close();
+}
+
+bool waitForCalibrationEnd(TFormEinstellungen& form)
+{
+    return waitWhile([&] { return form.calibrating(); });
+}
+
+TEST_F(MachineThreadWindowTest, SensorMeasurementRunsOnTheMachineThreadAndSaysWhenAPollCameLate)
+{
+    SimulatorParameters wired; // the sensor's wire keeps its value while the field reads "0"
+    wired.setWire(Setting::XSens, "44");
+    wired.axis(Axis::X).pulsesPerSecond = 130; // readings 5 ms apart see every phase of a pulse
+    auto window = startThreaded(wired);
+    TFormEinstellungen& form = window.windows().settingsWindow();
+    form.show();
+    form.Timer1().stop();
+    const std::size_t before = simulator->trace().size();
+    // Halfway through the 500 readings, 5 ms apart.
+    gate.closeAt(1'250'000);
+    form.button("XSensAutoBtn")->click();
+    ASSERT_TRUE(gate.waitReached());
+
+    // The window goes on while the motor runs: the field shows "0", the port
+    // is the measurement's, nothing else in the window can drive it.
+    EXPECT_NE(simulator->outputByte(), 0);
+    EXPECT_TRUE(form.calibrating());
+    EXPECT_EQ(form.fieldText(Setting::XSens), "0");
+    EXPECT_FALSE(form.field(Setting::XSens)->isEnabled());
+    EXPECT_FALSE(form.button("YSensAutoBtn")->isEnabled());
+    EXPECT_FALSE(form.motorButton(Setting::XLi)->isEnabled());
+    EXPECT_EQ(window.windows().lease().holder(), std::string(kLeaseCalibration));
+    form.Timer1Timer(); // the live display leaves the port alone
+    const std::size_t whileMeasuring = simulator->trace().size();
+
+    gate.skipUs(6'000);
+    gate.open();
+    ASSERT_TRUE(waitForCalibrationEnd(form));
+
+    EXPECT_EQ(simulator->trace().size(), whileMeasuring + 1);
+    ASSERT_EQ(simulator->trace().size() - before, 2u);
+    EXPECT_EQ(simulator->trace()[before].value, 128);
+    EXPECT_EQ(simulator->trace()[before + 1].value, 0);
+    EXPECT_EQ(form.fieldText(Setting::XSens), "44");
+    EXPECT_EQ(settings.text(Setting::XSens), "44");
+    EXPECT_TRUE(form.field(Setting::XSens)->isEnabled());
+    EXPECT_TRUE(form.button("YSensAutoBtn")->isEnabled());
+    EXPECT_FALSE(window.windows().lease().busy());
+    // One late poll of 6 ms: said at the end, not a plain success.
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_NE(prompter.messages[0].text.find("Die Messung ist beendet. 1-mal"), std::string::npos);
+    EXPECT_NE(prompter.messages[0].text.find("Impulse verpasst"), std::string::npos);
+    form.close();
+}
+
+// What the machine thread has queued for the window so far, shown.
+void settle(MachineWorker& worker)
+{
+    worker.thread().waitIdle();
+    QCoreApplication::processEvents();
+}
+
+TEST_F(MachineThreadWindowTest, HoldButtonsAndLiveStatusDriveThePortFromTheMachineThreadOnlyUnderTheirLease)
+{
+    auto window = startThreaded();
+    TFormEinstellungen& form = window.windows().settingsWindow();
+    form.show();
+    form.Timer1().stop();
+    TFormManuell& manual = window.windows().manualWindow();
+    manual.Timer1().stop();
+    PortLease& lease = window.windows().lease();
+    const int left = std::stoi(settings.text(Setting::XLi));
+
+    // Held: the direction alone, the port the button's until the stop is written.
+    std::size_t before = simulator->trace().size();
+    QTest::mousePress(form.motorButton(Setting::XLi), Qt::LeftButton);
+    settle(worker);
+    EXPECT_EQ(lease.holder(), std::string(kLeaseHoldButton));
+    QTest::mouseRelease(form.motorButton(Setting::XLi), Qt::LeftButton);
+    settle(worker);
+    ASSERT_EQ(simulator->trace().size() - before, 2u);
+    EXPECT_EQ(simulator->trace()[before].value, left);
+    EXPECT_EQ(simulator->trace()[before + 1].value, 0);
+    EXPECT_FALSE(lease.busy());
+
+    // Someone else drives the port: pressing and letting go write nothing,
+    // and the live display does not read.
+    {
+        PortLease::Hold job = lease.take(kLeaseJob);
+        ASSERT_TRUE(job);
+        before = simulator->trace().size();
+        QTest::mousePress(form.motorButton(Setting::XLi), Qt::LeftButton);
+        QTest::mouseRelease(form.motorButton(Setting::XLi), Qt::LeftButton);
+        for (QLabel* live : {form.SensWert(), manual.SensWert()})
+            live->setText(QStringLiteral("x"));
+        form.Timer1Timer();
+        manual.Timer1Timer();
+        settle(worker);
+        EXPECT_EQ(simulator->trace().size(), before);
+        EXPECT_EQ(form.SensWert()->text(), "x");
+        EXPECT_EQ(manual.SensWert()->text(), "x");
+    }
+
+    // The live readings of both windows come back from the machine thread.
+    form.Timer1Timer();
+    manual.Timer1Timer();
+    settle(worker);
+    for (QLabel* live : {form.SensWert(), manual.SensWert()}) {
+        EXPECT_NE(live->text(), "x");
+        EXPECT_NE(live->text(), "-");
+    }
+
+    // A direction that is no number: the message comes to the window, the
+    // let-go still stops everything and frees the port.
+    settings.setText(Setting::YVor, "");
+    before = simulator->trace().size();
+    QTest::mousePress(form.motorButton(Setting::YVor), Qt::LeftButton);
+    settle(worker);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].caption, "Tarvelo");
+    QTest::mouseRelease(form.motorButton(Setting::YVor), Qt::LeftButton);
+    settle(worker);
+    ASSERT_EQ(simulator->trace().size() - before, 1u);
+    EXPECT_EQ(simulator->trace()[before].value, 0);
+    EXPECT_FALSE(lease.busy());
+    form.close();
 }
 
 } // namespace
