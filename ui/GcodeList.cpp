@@ -55,7 +55,7 @@ GcodeList::GcodeList(QWidget* parent) : QListView(parent), model_(new GcodeLines
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     menu_->setObjectName(QStringLiteral("GcodeKontextmenue"));
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { emit selectionChanged(); });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { emit selectedLineChanged(); });
 }
 
 GcodeList::~GcodeList() = default;
@@ -68,7 +68,7 @@ void GcodeList::setLines(const std::vector<std::string>* lines, std::size_t mark
         setCurrentIndex(marked);
         scrollTo(marked, QAbstractItemView::PositionAtCenter);
     }
-    emit selectionChanged();
+    emit selectedLineChanged();
 }
 
 int GcodeList::selectedLine() const

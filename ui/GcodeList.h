@@ -32,7 +32,7 @@ public:
     QMenu* contextMenu() const { return menu_; }
 
 signals:
-    void selectionChanged();
+    void selectedLineChanged();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -33,7 +33,7 @@ GcodeView::GcodeView(GcodeViewParts parts, QObject* parent) : QObject(parent), p
     parts_.statusBar.addWidget(label_);
     label_->hide();
     parts_.list.hide();
-    connect(&parts_.list, &GcodeList::selectionChanged, this, &GcodeView::changed);
+    connect(&parts_.list, &GcodeList::selectedLineChanged, this, &GcodeView::changed);
 }
 
 GcodeView::~GcodeView() = default;
