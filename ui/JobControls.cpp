@@ -222,9 +222,9 @@ JobControls::JobControls(JobControlsParts parts, QObject* parent)
         // The script changed while the job runs on the machine thread: the job
         // goes on with the list as the window's redraw expanded it.
         if (change.lines && session_ && parts_.worker) {
-            parts_.worker->commands().post([session = session_, list = expandedList(), script = scriptLines()] {
+            parts_.worker->commands().post([session = session_, list = expandedList(), starts = lineStarts()] {
                 session->list = list;
-                session->script = script;
+                session->starts = starts;
             });
         }
     });
