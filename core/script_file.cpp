@@ -96,7 +96,7 @@ private:
     CodePage1252()
     {
         Converter toUtf32("UTF-32LE", "WINDOWS-1252");
-        for (int b = 0; b < 256; ++b) {
+        for (std::size_t b = 0; b < 256; ++b) {
             const char byte = static_cast<char>(b);
             const auto wide = toUtf32.convert(std::string_view(&byte, 1));
             char32_t c = static_cast<char32_t>(b);

@@ -154,7 +154,8 @@ void installCrashStop()
     struct sigaction action{};
     action.sa_handler = crashHandler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
+    // SA_RESETHAND is the top bit: the field is an int, the kernel reads its bits.
+    action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         ::sigaction(sig, &action, nullptr);
     gPreviousTerminate = std::set_terminate(terminateHandler);

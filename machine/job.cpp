@@ -299,8 +299,10 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
     return FraesBtnClick(machine, state, view, ListBox2, options);
 }
 
-JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, std::vector<std::string>& ListBox2,
-                     JobOptions& options)
+namespace {
+
+// Why a start click does not start a job; nothing when it may start.
+std::optional<JobEnd> refusedStart(MachineContext& machine, const JobState& state, const JobOptions& options)
 {
     // A time-out or abort clears Aktiv inside a move while the job still winds
     // down its line; FraesVorgang keeps a start click in that gap out as well.
@@ -312,134 +314,170 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
         machine.prompter.warn(kJobCaption, error.what());
         return JobEnd::Refused;
     }
-    const bool fromLine = options.fromScriptLine >= 0;
-    if (fromLine && machine.prompter.ask(kJobCaption, runFromLineQuestion(options.fromScriptLineText),
-                                         PromptIcon::Question, PromptButtons::OkCancel) != PromptAnswer::Ok)
+    if (options.fromScriptLine >= 0 &&
+        machine.prompter.ask(kJobCaption, runFromLineQuestion(options.fromScriptLineText), PromptIcon::Question,
+                             PromptButtons::OkCancel) != PromptAnswer::Ok)
         return JobEnd::Cancelled;
+    return std::nullopt;
+}
 
-    std::string line; // the line being run, for the message of an error
-    options.moves = MoveTally{};
-    JobEstimate estimate;
-    // Every way out hands the measured pulse times back for the next job.
-    struct KeepPulseTimes {
-        JobOptions& options;
-        const JobEstimate& estimate;
-        bool started = false;
-        ~KeepPulseTimes()
-        {
-            if (started)
-                options.pulseTimes = estimate.pulseTimes();
-        }
-    } keep{options, estimate};
+// Every way out hands the measured pulse times back for the next job.
+struct KeepPulseTimes {
+    JobOptions& options;
+    const JobEstimate& estimate;
+    bool started = false;
+    ~KeepPulseTimes()
+    {
+        if (started)
+            options.pulseTimes = estimate.pulseTimes();
+    }
+};
+
+// Switches everything a job starts with off and locks the window for the job.
+void beginJob(JobState& state, JobView& view)
+{
+    state.Abbruch = false; // a time-out of the last job must not skip this one's first move
+    state.SpindelEin = false;
+    state.KuehlungEin = false;
+    state.PauseAngefordert = false;
+    state.Angehalten = false;
+    state.StartZeile = 1;
+    view.setControlsEnabled(false);
+    view.expandLoops();
+    state.Aktiv = true;
+    view.setAbortEnabled(true);
+}
+
+// A run from a script line: the expanded lines before it are skipped, their
+// spindle and coolant lines followed. False when the line is gone from the list.
+bool skipToScriptLine(JobState& state, JobView& view, const std::vector<std::size_t>& starts, int fromScriptLine)
+{
+    // The list as the yellow pass built it from the script, texts lettered.
+    const std::vector<std::string>& list = view.expandedList();
+    const auto from = static_cast<std::size_t>(fromScriptLine);
+    const std::size_t first = from + 1 < starts.size() ? starts[from] : list.size();
+    if (first >= list.size())
+        return false;
+    for (std::size_t i = 0; i < first; ++i)
+        followSwitch(commandCode(list[i]), state);
+    state.StartZeile = static_cast<int>(first) + 1;
+    return true;
+}
+
+// The yellow pass over the expanded list, and the skip of a run from a line.
+// Returns where each script line's part of the expanded list begins, or
+// nothing when the marked line no longer exists (the job has ended then).
+std::optional<std::vector<std::size_t>> markAndSkip(MachineContext& machine, JobState& state, JobView& view,
+                                                    const JobOptions& options)
+{
+    state.Einfaerben = true;
+    std::vector<std::size_t> starts;
     try {
-        state.Abbruch = false; // a time-out of the last job must not skip this one's first move
-        state.SpindelEin = false;
-        state.KuehlungEin = false;
-        state.PauseAngefordert = false;
-        state.Angehalten = false;
-        state.StartZeile = 1;
-        view.setControlsEnabled(false);
-        view.expandLoops();
-        state.Aktiv = true;
-        view.setAbortEnabled(true);
-        state.Einfaerben = true;
-        // Where each script line's part of the expanded list begins.
-        std::vector<std::size_t> starts;
-        try {
-            view.redraw();
-            starts = view.lineStarts();
-            if (fromLine) {
-                // The list as the yellow pass built it from the script, texts lettered.
-                const std::vector<std::string>& list = view.expandedList();
-                const auto from = static_cast<std::size_t>(options.fromScriptLine);
-                const std::size_t first = from + 1 < starts.size() ? starts[from] : list.size();
-                if (first >= list.size()) {
-                    state.Einfaerben = false;
-                    machine.prompter.warn(kJobCaption, kRunFromLineMissing);
-                    abortPath(machine, state, view);
-                    return JobEnd::Refused;
-                }
-                for (std::size_t i = 0; i < first; ++i)
-                    followSwitch(commandCode(list[i]), state);
-                state.StartZeile = static_cast<int>(first) + 1;
-                view.redraw(); // again, with the skipped part marked
+        view.redraw();
+        starts = view.lineStarts();
+        if (options.fromScriptLine >= 0) {
+            if (!skipToScriptLine(state, view, starts, options.fromScriptLine)) {
+                state.Einfaerben = false;
+                machine.prompter.warn(kJobCaption, kRunFromLineMissing);
+                abortPath(machine, state, view);
+                return std::nullopt;
             }
-        } catch (...) {
-            state.Einfaerben = false;
-            throw;
+            view.redraw(); // again, with the skipped part marked
         }
+    } catch (...) {
         state.Einfaerben = false;
-        state.FraesAbbruch = false;
-        state.FraesVorgang = true;
-        view.setJobDisplaysVisible(true);
-        view.drawZeroPoint();
+        throw;
+    }
+    state.Einfaerben = false;
+    return starts;
+}
 
-        const std::size_t start = static_cast<std::size_t>(state.StartZeile);
-        const std::size_t lines = view.expandedList().size();
-        estimate = JobEstimate(view.expandedList(), start - 1, machine.settings, state, options.pulseTimes);
-        keep.started = true;
-        // A view without its script (or with one that no longer matches the
-        // list) counts every expanded line as a script line.
-        if (starts.size() < 2 || starts.back() != lines) {
-            starts.resize(lines + 1);
-            for (std::size_t i = 0; i <= lines; ++i)
-                starts[i] = i;
-        }
-        const ScriptLineProgress progress(std::move(starts), start - 1);
-        std::size_t z = start;
-        const BufferRun run{view, options.spinUpMs, estimate, options.moves, progress, z};
-        // The holds of the program from the first line run on.
-        const std::vector<GcodeHold> holds = view.programHolds();
-        auto nextHold = std::lower_bound(holds.begin(), holds.end(), start - 1,
-                                         [](const GcodeHold& h, std::size_t i) { return h.expandedIndex < i; });
-        view.showProgress({0, progress.total(), estimate.remainingMs(start - 1)});
+// A view without its script (or with one that no longer matches the list)
+// counts every expanded line as a script line.
+void matchStartsToList(std::vector<std::size_t>& starts, std::size_t lines)
+{
+    if (starts.size() >= 2 && starts.back() == lines)
+        return;
+    starts.resize(lines + 1);
+    for (std::size_t i = 0; i <= lines; ++i)
+        starts[i] = i;
+}
 
-        if (state.SpindelEin || state.KuehlungEin) {
-            // The lines above switched the spindle or the coolant on: on with
-            // them, and the spindle up to speed before the first cut.
-            if (!switchOnAndSpinUp(machine, state, options.spinUpMs, dataAddress(machine.settings))) {
-                abortPath(machine, state, view);
-                return JobEnd::Aborted;
-            }
-        }
+// The expanded lines from StartZeile on, each prepared into its move buffer
+// and run, with the program's holds before their lines. line holds the line
+// being run, for the message of an error. Completed or Aborted (the job has
+// ended then).
+JobEnd runLines(MachineContext& machine, JobState& state, JobView& view, std::vector<std::string>& ListBox2,
+                JobOptions& options, JobEstimate& estimate, std::vector<std::size_t> starts, std::string& line)
+{
+    const std::size_t start = static_cast<std::size_t>(state.StartZeile);
+    const std::size_t lines = view.expandedList().size();
+    matchStartsToList(starts, lines);
+    const ScriptLineProgress progress(std::move(starts), start - 1);
+    std::size_t z = start;
+    const BufferRun run{view, options.spinUpMs, estimate, options.moves, progress, z};
+    // The holds of the program from the first line run on.
+    const std::vector<GcodeHold> holds = view.programHolds();
+    auto nextHold = std::lower_bound(holds.begin(), holds.end(), start - 1,
+                                     [](const GcodeHold& h, std::size_t i) { return h.expandedIndex < i; });
+    view.showProgress({0, progress.total(), estimate.remainingMs(start - 1)});
 
-        for (; z <= lines; ++z) {
-            // Editing during the job may have shortened the list: the job ends there.
-            if (z > view.expandedList().size())
-                break;
-            state.Zeile = static_cast<int>(z);
-            // A program stop or tool change: hold before the line, as the
-            // pause button does, with the program's message.
-            if (nextHold != holds.end() && nextHold->expandedIndex == z - 1) {
-                view.showHoldMessage(nextHold->message);
-                ++nextHold;
-                state.PauseAngefordert = true;
-                const bool goOn = hold(machine, state, run, dataAddress(machine.settings));
-                view.showHoldMessage({});
-                if (!goOn) {
-                    abortPath(machine, state, view);
-                    return JobEnd::Aborted;
-                }
-            }
-            line = view.expandedList()[z - 1];
-            prepareLine(line, machine.settings, ListBox2);
-            if (runBuffer(machine, state, ListBox2, &run))
-                view.redraw();
-            line.clear();
-            view.showProgress({progress.done(z), progress.total(), estimate.remainingMs(z)});
-            machine.events.processEvents();
-            if (state.FraesAbbruch) {
-                abortPath(machine, state, view);
-                return JobEnd::Aborted;
-            }
+    if (state.SpindelEin || state.KuehlungEin) {
+        // The lines above switched the spindle or the coolant on: on with
+        // them, and the spindle up to speed before the first cut.
+        if (!switchOnAndSpinUp(machine, state, options.spinUpMs, dataAddress(machine.settings))) {
+            abortPath(machine, state, view);
+            return JobEnd::Aborted;
         }
-    } catch (const std::exception& error) {
-        const bool off = trySwitchOutputsOff(machine.port, machine.settings);
-        machine.prompter.warn(kJobCaption, failureMessage(error, line, off));
-        abortPath(machine, state, view);
-        return JobEnd::Failed;
     }
 
+    for (; z <= lines; ++z) {
+        // Editing during the job may have shortened the list: the job ends there.
+        if (z > view.expandedList().size())
+            break;
+        state.Zeile = static_cast<int>(z);
+        // A program stop or tool change: hold before the line, as the
+        // pause button does, with the program's message.
+        if (nextHold != holds.end() && nextHold->expandedIndex == z - 1) {
+            view.showHoldMessage(nextHold->message);
+            ++nextHold;
+            state.PauseAngefordert = true;
+            const bool goOn = hold(machine, state, run, dataAddress(machine.settings));
+            view.showHoldMessage({});
+            if (!goOn) {
+                abortPath(machine, state, view);
+                return JobEnd::Aborted;
+            }
+        }
+        line = view.expandedList()[z - 1];
+        prepareLine(line, machine.settings, ListBox2);
+        if (runBuffer(machine, state, ListBox2, &run))
+            view.redraw();
+        line.clear();
+        view.showProgress({progress.done(z), progress.total(), estimate.remainingMs(z)});
+        machine.events.processEvents();
+        if (state.FraesAbbruch) {
+            abortPath(machine, state, view);
+            return JobEnd::Aborted;
+        }
+    }
+    return JobEnd::Completed;
+}
+
+// An error ended the job: the outputs off if the port still answers, the
+// user told where and why.
+JobEnd failJob(MachineContext& machine, JobState& state, JobView& view, const std::exception& error,
+               const std::string& line)
+{
+    const bool off = trySwitchOutputsOff(machine.port, machine.settings);
+    machine.prompter.warn(kJobCaption, failureMessage(error, line, off));
+    abortPath(machine, state, view);
+    return JobEnd::Failed;
+}
+
+// Every line has run: the window is the user's again.
+JobEnd completeJob(JobState& state, JobView& view)
+{
     state.PauseAngefordert = false;
     state.FraesVorgang = false;
     state.Aktiv = false;
@@ -447,6 +485,39 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
     view.setAbortEnabled(false);
     view.setJobDisplaysVisible(false);
     return JobEnd::Completed;
+}
+
+} // namespace
+
+JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, std::vector<std::string>& ListBox2,
+                     JobOptions& options)
+{
+    if (const std::optional<JobEnd> refused = refusedStart(machine, state, options))
+        return *refused;
+
+    std::string line; // the line being run, for the message of an error
+    options.moves = MoveTally{};
+    JobEstimate estimate;
+    KeepPulseTimes keep{options, estimate};
+    try {
+        beginJob(state, view);
+        std::optional<std::vector<std::size_t>> starts = markAndSkip(machine, state, view, options);
+        if (!starts)
+            return JobEnd::Refused;
+        state.FraesAbbruch = false;
+        state.FraesVorgang = true;
+        view.setJobDisplaysVisible(true);
+        view.drawZeroPoint();
+
+        const std::size_t start = static_cast<std::size_t>(state.StartZeile);
+        estimate = JobEstimate(view.expandedList(), start - 1, machine.settings, state, options.pulseTimes);
+        keep.started = true;
+        if (runLines(machine, state, view, ListBox2, options, estimate, std::move(*starts), line) == JobEnd::Aborted)
+            return JobEnd::Aborted;
+    } catch (const std::exception& error) {
+        return failJob(machine, state, view, error, line);
+    }
+    return completeJob(state, view);
 }
 
 } // namespace tarvelo

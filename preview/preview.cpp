@@ -95,13 +95,13 @@ void drawRapid(Canvas& canvas, const std::string& line, int zoom, const Pen& pen
 long long fallenAway(long long rp, long long k)
 {
     const long double product = static_cast<long double>(rp + k) * static_cast<long double>(rp - k);
-    return static_cast<long long>(std::trunc(rp - std::sqrt(static_cast<double>(product))));
+    return static_cast<long long>(std::trunc(static_cast<double>(rp) - std::sqrt(static_cast<double>(product))));
 }
 
 // The angle of step k of quarter q, in degrees clockwise from 12 o'clock.
 double stepAngle(int q, long long k, long long rp)
 {
-    return q * 90 + std::asin(static_cast<double>(k) / rp) * kDegreesPerRadian;
+    return q * 90 + std::asin(static_cast<double>(k) / static_cast<double>(rp)) * kDegreesPerRadian;
 }
 
 // How many steps k = 1..rp of quarter q lie at or before the angle limit. The
@@ -112,7 +112,7 @@ long long stepsUpTo(int q, long long rp, long long limit)
     long long high = rp;
     while (low < high) {
         const long long mid = low + (high - low + 1) / 2;
-        if (stepAngle(q, mid, rp) <= limit)
+        if (stepAngle(q, mid, rp) <= static_cast<double>(limit))
             low = mid;
         else
             high = mid - 1;

@@ -2,6 +2,7 @@
 // The four rows of command buttons that the main window and the floating
 // toolbar both carry, with their hints, captions, pictures and places.
 #include <array>
+#include <cstddef>
 
 namespace tarvelo {
 
@@ -10,7 +11,7 @@ struct CommandButtonInfo {
     const char* hint;    // tool tip
     const char* caption; // empty: picture only
     const char* icon;    // picture in :/icons/NAME.svg
-    int row;             // 1..4
+    std::size_t row;     // 1..4
     int x;               // left edge, relative to the left edge of the button area
     int width;
     int height;

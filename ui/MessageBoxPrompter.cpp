@@ -62,9 +62,9 @@ std::unique_ptr<QMessageBox> makeMessageBox(const std::string& caption, const st
     const std::pair<QMessageBox::StandardButton, const char*> captions[] = {
         {QMessageBox::Yes, "Ja"}, {QMessageBox::No, "Nein"},
         {QMessageBox::Cancel, "Abbrechen"}, {QMessageBox::Ok, "OK"}};
-    for (const auto& [which, caption] : captions)
+    for (const auto& [which, label] : captions)
         if (QAbstractButton* button = box->button(which))
-            button->setText(QString::fromUtf8(caption));
+            button->setText(QString::fromUtf8(label));
     return box;
 }
 

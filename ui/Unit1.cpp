@@ -8,10 +8,8 @@
 #include "core/script_line.h"
 #include "core/numbers.h"
 #include "machine/outputs.h"
-#include "core/settings_file_check.h"
 #include "preview/preview.h"
 #include "machine/port.h"
-#include "machine/port_addresses.h"
 #include "preview/view_rules.h"
 #include "ui/CommandButtons.h"
 #include "ui/GcodeList.h"
@@ -23,6 +21,7 @@
 #include "ui/PreviewImage.h"
 #include "ui/PreviewPanel.h"
 #include "ui/ScriptList.h"
+#include "ui/StartUp.h"
 #include "ui/Toolbar.h"
 #include "ui/Ueber.h"
 
@@ -62,7 +61,6 @@ constexpr int kListHeight = 128;
 constexpr int kButtonAreaLeft = 318;
 
 const char* const kFileErrorCaption = "Tarvelo!";
-const char* const kCaption = "Tarvelo";
 
 } // namespace
 
@@ -381,17 +379,7 @@ void TForm1::showEvent(QShowEvent* event)
 
 void TForm1::FormShow()
 {
-    StartSettings start;
-    // A folder or a device in the settings file's place reads as empty; say so.
-    if (const auto problem = settingsFileProblem(parts_.iniPath))
-        parts_.prompter.warn(kFileErrorCaption, *problem + "\nTarvelo startet mit den Standardeinstellungen.");
-    try {
-        start = loadAllSettings(parts_.iniPath, parts_.settings);
-    } catch (const std::exception& error) {
-        parts_.prompter.warn(kFileErrorCaption,
-                             std::string(error.what()) + "\nTarvelo startet mit den Standardeinstellungen.");
-    }
-    applyStartSettings(start);
+    applyStartSettings(readSettingsAtStart(parts_.iniPath, parts_.settings, parts_.prompter));
 
     state_.keineAnpassung = false;
     state_.Abbruch = false;
@@ -423,14 +411,7 @@ void TForm1::applyStartSettings(const StartSettings& start)
     zeroPoint.werkstueckBreite = "50";
     zeroPoint.werkstueckNichtAnzeigen = true;
 
-    // A stored size larger than the desktop (a hand-edited or damaged file)
-    // would only give a window and preview image nobody can see.
-    QSize limit(kDesignWidth, kDesignHeight);
-    if (const QScreen* desktop = screen())
-        limit = limit.expandedTo(desktop->availableVirtualSize());
-    const int width = static_cast<int>(std::clamp<long long>(start.window.width, kDesignWidth, limit.width()));
-    const int height = static_cast<int>(std::clamp<long long>(start.window.height, kDesignHeight, limit.height()));
-    resize(width, height);
+    resize(startWindowSize(start.window, QSize(kDesignWidth, kDesignHeight), screen()));
     if (const QScreen* desktop = screen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(desktop->availableGeometry().center());
@@ -449,23 +430,7 @@ void TForm1::applyStartSettings(const StartSettings& start)
 
 void TForm1::switchOutputsOff()
 {
-    const std::string& address = parts_.settings.text(Setting::PortAdresse);
-    if (!parsePortAddress(address)) {
-        parts_.prompter.warn(kCaption, "In der Einstellungsdatei steht als Portadresse „" + address +
-                                           "“; das ist keine Portadresse. Die Ausgänge der Maschine wurden "
-                                           "deshalb beim Start nicht abgeschaltet. Tarvelo arbeitet weiter; "
-                                           "bitte unter Extras/Einstellungen die Portadresse eintragen "
-                                           "(z. B. 888).");
-    } else {
-        try {
-            tarvelo::switchOutputsOff(parts_.port, parts_.settings);
-        } catch (const std::exception& error) {
-            parts_.prompter.warn(kCaption, std::string("Die Ausgänge der Maschine konnten nicht "
-                                                       "abgeschaltet werden:\n") +
-                                               error.what() +
-                                               "\nBitte prüfen Sie die Portadresse in den Einstellungen.");
-        }
-    }
+    switchOutputsOffAtStart(parts_.port, parts_.settings, parts_.prompter);
     state_.SpindelEin = false;
     state_.KuehlungEin = false;
 }

@@ -136,8 +136,12 @@ void QImageCanvas::floodFill(int x, int y, Rgb border)
     if (isBorder(row(y), x))
         return;
 
-    std::vector<bool> visited(static_cast<std::size_t>(w) * h, false);
-    const auto seen = [&](int xx, int yy) { return visited[static_cast<std::size_t>(yy) * w + xx]; };
+    // Every point looked at lies inside the image: its coordinates are not negative.
+    const auto index = [w](int xx, int yy) {
+        return static_cast<std::size_t>(yy) * static_cast<std::size_t>(w) + static_cast<std::size_t>(xx);
+    };
+    std::vector<bool> visited(index(0, h), false);
+    const auto seen = [&](int xx, int yy) { return visited[index(xx, yy)]; };
     std::vector<QPoint> stack{QPoint(x, y)};
     while (!stack.empty()) {
         const QPoint seed = stack.back();
@@ -153,7 +157,7 @@ void QImageCanvas::floodFill(int x, int y, Rgb border)
             ++right;
         for (int xx = left; xx <= right; ++xx) {
             line[xx] = fillPixel;
-            visited[static_cast<std::size_t>(seed.y()) * w + xx] = true;
+            visited[index(xx, seed.y())] = true;
         }
         for (const int ny : {seed.y() - 1, seed.y() + 1}) {
             if (ny < 0 || ny >= h)

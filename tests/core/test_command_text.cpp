@@ -129,7 +129,7 @@ TEST(CommandText, ArcPresetsOfferTheQuartersInTheirDirection)
         {"180", "270", "180", "90"},
         {"270", "360", "90", "360"},
     };
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_STREQ(cw[i].aw, expected[i][0]) << i;
         EXPECT_STREQ(cw[i].ew, expected[i][1]) << i;
         EXPECT_STREQ(ccw[i].aw, expected[i][2]) << i;

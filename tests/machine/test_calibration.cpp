@@ -53,16 +53,16 @@ TEST_F(CalibrationTest, AxisAutoMeasuresEachAxisOfTheSimulator)
                         {Axis::Z, Setting::ZSens, 16, "200"}};
     for (const Row& r : rows) {
         SCOPED_TRACE(axisLetter(r.axis));
-        SimulatedBench bench(ownWiring());
-        bench.settings.setText(Setting::SensorNull, "99");
-        const std::int64_t start = bench.clock.nowMs();
-        EXPECT_EQ(measureSensorValue(bench.context, state, r.axis), SensorMeasurement::Measured);
-        EXPECT_EQ(bench.settings.text(r.sensor), r.value);
-        EXPECT_EQ(bench.port.values(), (std::vector<int>{r.drive, 0}));
-        EXPECT_GE(bench.clock.nowMs() - start, 2500);
-        EXPECT_TRUE(bench.prompter.messages.empty()); // neutral at the start: no question
+        SimulatedBench axisBench(ownWiring());
+        axisBench.settings.setText(Setting::SensorNull, "99");
+        const std::int64_t start = axisBench.clock.nowMs();
+        EXPECT_EQ(measureSensorValue(axisBench.context, state, r.axis), SensorMeasurement::Measured);
+        EXPECT_EQ(axisBench.settings.text(r.sensor), r.value);
+        EXPECT_EQ(axisBench.port.values(), (std::vector<int>{r.drive, 0}));
+        EXPECT_GE(axisBench.clock.nowMs() - start, 2500);
+        EXPECT_TRUE(axisBench.prompter.messages.empty()); // neutral at the start: no question
         // The motor ran: the simulator saw pulses of that axis.
-        EXPECT_GT(bench.machine.sensorPulses(r.axis), 100);
+        EXPECT_GT(axisBench.machine.sensorPulses(r.axis), 100);
     }
 }
 

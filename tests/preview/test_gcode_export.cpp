@@ -223,8 +223,8 @@ TEST(GcodeExport, ExampleScriptEndsWhereThePreviewEndsAndArcCentresFitThePreview
     double x = 0, y = 0, z = 0;
     int arcs = 0;
     for (std::size_t i = 0; i < expanded.size(); ++i) {
-        const long long startX = pen.xPos;
-        const long long startY = pen.yPos;
+        const auto startX = static_cast<double>(pen.xPos);
+        const auto startY = static_cast<double>(pen.yPos);
         PassFlags flags;
         flags.fraesVorgang = true;
         flags.zeile = static_cast<int>(i) + 1;
@@ -243,22 +243,22 @@ TEST(GcodeExport, ExampleScriptEndsWhereThePreviewEndsAndArcCentresFitThePreview
                 const double cx = startX + zoom * num('I');
                 const double cy = startY - zoom * num('J');
                 EXPECT_NEAR(std::hypot(cx - startX, cy - startY), r * zoom, 1.0) << expanded[i];
-                EXPECT_NEAR(std::hypot(cx - pen.xPos, cy - pen.yPos), r * zoom, 2.0) << expanded[i];
+                EXPECT_NEAR(std::hypot(cx - static_cast<double>(pen.xPos), cy - static_cast<double>(pen.yPos)), r * zoom, 2.0) << expanded[i];
             }
             dx += num('X');
             dy += num('Y');
             z += num('Z');
         }
         // Each line's move ends where the preview's pen ends, to the pixel.
-        EXPECT_NEAR(pen.xPos - startX, zoom * dx, 1.0) << expanded[i];
-        EXPECT_NEAR(startY - pen.yPos, zoom * dy, 1.0) << expanded[i];
+        EXPECT_NEAR(static_cast<double>(pen.xPos) - startX, zoom * dx, 1.0) << expanded[i];
+        EXPECT_NEAR(startY - static_cast<double>(pen.yPos), zoom * dy, 1.0) << expanded[i];
         x += dx;
         y += dy;
     }
     EXPECT_EQ(next, program.size());
     EXPECT_GE(arcs, 4);
-    EXPECT_NEAR(x, (whole.xPos - zeroPixelX(view)) / double(zoom), 0.05);
-    EXPECT_NEAR(y, (zeroPixelY(view) - whole.yPos) / double(zoom), 0.05);
+    EXPECT_NEAR(x, static_cast<double>(whole.xPos - zeroPixelX(view)) / zoom, 0.05);
+    EXPECT_NEAR(y, static_cast<double>(zeroPixelY(view) - whole.yPos) / zoom, 0.05);
     // G00 lifts and lowers again: only the infeed stays.
     EXPECT_NEAR(z, parseDecimal(whole.zPosmm), 1e-9);
 }

@@ -330,8 +330,8 @@ TEST_F(PassTest, ArcStartingMidQuarterContinuesFromThePen)
     EXPECT_EQ(lines.front().y1, 25);
     EXPECT_LE(std::abs(lines.front().x2 - 25) + std::abs(lines.front().y2 - 25), 2);
     // From 45 degrees round to 6 o'clock: R sin 45 left, R(1 + cos 45) down.
-    EXPECT_NEAR(r.xPos - 25, -50 * std::sqrt(0.5), 1.0);
-    EXPECT_NEAR(r.yPos - 25, 50 * (1 + std::sqrt(0.5)), 1.0);
+    EXPECT_NEAR(static_cast<double>(r.xPos - 25), -50 * std::sqrt(0.5), 1.0);
+    EXPECT_NEAR(static_cast<double>(r.yPos - 25), 50 * (1 + std::sqrt(0.5)), 1.0);
 }
 
 TEST_F(PassTest, ArcsThatDrawNothing)
@@ -391,11 +391,11 @@ std::vector<Call> steppedArc(const std::string& code, double r, long long aw, lo
         long long a = 0, b = 0;
         for (long long k = 1; k <= rp; ++k) {
             const long long g = static_cast<long long>(
-                std::trunc(rp - std::sqrt(static_cast<double>((rp + k) * (rp - k)))));
-            double theta = q * 90 + std::asin(static_cast<double>(k) / rp) * 57.29577951308232;
-            if (ew < theta)
+                std::trunc(static_cast<double>(rp) - std::sqrt(static_cast<double>((rp + k) * (rp - k)))));
+            double theta = q * 90 + std::asin(static_cast<double>(k) / static_cast<double>(rp)) * 57.29577951308232;
+            if (static_cast<double>(ew) < theta)
                 theta = -1;
-            if (aw >= theta) {
+            if (static_cast<double>(aw) >= theta) {
                 a = g;
                 b = k;
                 continue;
@@ -505,9 +505,9 @@ TEST_F(PassTest, RapidMoveIsThinRedXThenY)
               std::vector<int>({25, 25, 35, 25}));
     EXPECT_EQ(std::vector<int>({lines[1].x1, lines[1].y1, lines[1].x2, lines[1].y2}),
               std::vector<int>({35, 25, 35, 40}));
-    for (int i : {0, 1}) {
-        EXPECT_EQ(lines[i].pen, colors::kRed);
-        EXPECT_EQ(lines[i].width, 1);
+    for (const auto& line : {lines[0], lines[1]}) {
+        EXPECT_EQ(line.pen, colors::kRed);
+        EXPECT_EQ(line.width, 1);
     }
     EXPECT_EQ(lines[2].pen, colors::kBlack); // width and colour come back
     EXPECT_EQ(lines[2].width, 3);

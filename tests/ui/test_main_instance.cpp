@@ -395,7 +395,7 @@ int bindRawSocket(const QString& path)
     const QByteArray encoded = QFile::encodeName(path);
     if (fd < 0 || encoded.size() >= static_cast<qsizetype>(sizeof address.sun_path))
         return -1;
-    std::memcpy(address.sun_path, encoded.constData(), encoded.size());
+    std::memcpy(address.sun_path, encoded.constData(), static_cast<std::size_t>(encoded.size())); // checked above: fits
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0) {
         ::close(fd);
         return -1;
@@ -519,7 +519,7 @@ TEST(FileNameBytes, EveryByteSurvivesTheTripThroughText)
 
 class PrivateFolderTest : public ::testing::Test {
 protected:
-    QString folder(const char* name, int mode)
+    QString folder(const char* name, mode_t mode)
     {
         const QString path = m_base.filePath(name);
         EXPECT_EQ(::mkdir(QFile::encodeName(path).constData(), 0700), 0) << name;

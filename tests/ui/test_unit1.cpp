@@ -210,9 +210,9 @@ TEST_F(MainWindowTest, PortOpenedAtStartTakesTheAddressFromTheSettingsFile)
     // claims any register, and names the address it was given.
     writeFile("tarvelo.ini", "[Portadresse]\r\nLPT=4096\r\n");
     MachineSettings fresh;
-    VirtualClock clock;
+    VirtualClock startClock;
     std::vector<std::string> problems;
-    const OpenedPort opened = openStartPort(iniPath(), std::string("io"), fresh, clock, &problems);
+    const OpenedPort opened = openStartPort(iniPath(), std::string("io"), fresh, startClock, &problems);
     EXPECT_EQ(fresh.text(Setting::PortAdresse), "4096");
     ASSERT_NE(opened.port, nullptr);
 #if defined(__x86_64__) || defined(__i386__)
