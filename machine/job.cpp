@@ -350,7 +350,7 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
             starts = view.lineStarts();
             if (fromLine) {
                 // The list as the yellow pass built it from the script, texts lettered.
-                const std::vector<std::string>& list = view.expandedList();
+                const LineView list = view.expandedList();
                 const auto from = static_cast<std::size_t>(options.fromScriptLine);
                 const std::size_t first = from + 1 < starts.size() ? starts[from] : list.size();
                 if (first >= list.size()) {

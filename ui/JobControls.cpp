@@ -161,11 +161,11 @@ void JobControls::runFromSelectedLine()
 {
     JobOptions options;
     const bool gcode = gcodeActive();
-    const std::vector<std::string>& lines = gcode ? gcode_->job().fileLines() : parts_.editor.lines();
+    const LineView lines = gcode ? LineView(gcode_->job().fileLines()) : LineView(parts_.editor.lines());
     options.fromScriptLine = gcode ? gcode_->selectedLine() : parts_.editor.selected();
     if (options.fromScriptLine < 0 || options.fromScriptLine >= static_cast<int>(lines.size()))
         return;
-    options.fromScriptLineText = lines[static_cast<std::size_t>(options.fromScriptLine)];
+    options.fromScriptLineText = std::string(lines[static_cast<std::size_t>(options.fromScriptLine)]);
     runJob(options);
 }
 
@@ -343,7 +343,7 @@ void JobControls::drawZeroPoint()
     parts_.panel.MachNullPunkt();
 }
 
-const std::vector<std::string>& JobControls::expandedList() const
+LineView JobControls::expandedList() const
 {
     return parts_.panel.pufferBox();
 }
