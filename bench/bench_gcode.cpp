@@ -115,7 +115,7 @@ void BM_GcodeOpenConvertAndPreview(benchmark::State& state)
         auto program = std::make_shared<GcodeProgram>(readGcodeFile(path, settings));
         PreviewPass pass;
         // The window keeps the program and shares its list with the preview.
-        pass.setPreparedList(std::shared_ptr<const std::vector<std::string>>(program, &program->expanded));
+        pass.setPreparedList(std::shared_ptr<const LineTable>(program, &program->expanded));
         Readouts readouts;
         const auto error = pass.neuZeichnen(canvas, view, {}, {}, readouts);
         if (error)

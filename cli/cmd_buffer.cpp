@@ -83,7 +83,7 @@ int runBuffer(const Args& args)
     try {
         loadAllSettings(iniPath, settings);
         if (readsAsGcode(options->scriptPath, options->gcode))
-            expanded = loadGcode(kName, options->scriptPath, settings).expanded;
+            expanded = loadGcode(kName, options->scriptPath, settings).expanded.toVector();
         else
             expanded = buildExpandedList(readScriptFile(options->scriptPath).lines);
     } catch (const std::exception& e) {

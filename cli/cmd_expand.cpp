@@ -78,7 +78,7 @@ int runExpand(const Args& args)
         if (readsAsGcode(file, gcode)) {
             MachineSettings settings;
             loadAllSettings(settingsFileToRead(iniPath), settings);
-            list = loadGcode("tarvelo-cli expand", file, settings).expanded;
+            list = loadGcode("tarvelo-cli expand", file, settings).expanded.toVector();
         } else {
             list = buildExpandedList(readScriptFile(file).lines);
         }

@@ -188,7 +188,7 @@ int runRender(const Args& args)
             MachineSettings settings;
             loadAllSettings(settingsFileToRead(o.iniPath.value_or(std::string())), settings);
             GcodeProgram program = loadGcode("tarvelo-cli render", o.scriptPath, settings);
-            pass.setPreparedList(std::make_shared<const std::vector<std::string>>(std::move(program.expanded)));
+            pass.setPreparedList(std::make_shared<const LineTable>(std::move(program.expanded)));
         } else {
             script = readScriptFile(o.scriptPath).lines;
         }

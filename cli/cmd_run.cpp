@@ -145,7 +145,7 @@ public:
     // A converted G-code file: its list is run as it is, and the job holds
     // before each of its holds as the pause button holds it.
     HeadlessJobView(GcodeProgram program, JobState& state)
-        : list_(std::move(program.expanded)), holds_(std::move(program.holds)), state_(&state), built_(true)
+        : program_(std::move(program.expanded)), holds_(std::move(program.holds)), state_(&state), built_(true)
     {
     }
     void setControlsEnabled(bool) override {}
@@ -165,7 +165,7 @@ public:
         }
     }
     void drawZeroPoint() override {}
-    const std::vector<std::string>& expandedList() const override { return list_; }
+    LineView expandedList() const override { return state_ ? LineView(program_) : LineView(list_); }
     // Without script lines every expanded line counts as one: after linesDone
     // lines the next to run is the one of that index.
     void showProgress(const JobProgress& progress) override
@@ -189,6 +189,7 @@ public:
 private:
     std::vector<std::string> script_;
     std::vector<std::string> list_;
+    LineTable program_; // the converted G-code file, run as it is
     std::vector<GcodeHold> holds_;
     std::size_t nextHold_ = 0;
     JobState* state_ = nullptr;

@@ -187,12 +187,12 @@ std::vector<std::string> buildExpandedList(const std::vector<std::string>& scrip
     return list;
 }
 
-std::vector<int> expandedLineOwners(const std::vector<std::string>& expanded)
+std::vector<int> expandedLineOwners(LineView expanded)
 {
     std::vector<int> owners;
     owners.reserve(expanded.size());
     int count = 0;
-    for (const std::string& line : expanded) {
+    for (const std::string_view line : expanded) {
         if (!line.empty() && line.front() == 'N')
             ++count;
         owners.push_back(count);

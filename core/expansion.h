@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/expansion_limits.h"
+#include "core/line_table.h"
 
 namespace tarvelo {
 
@@ -26,7 +27,7 @@ std::vector<std::string> buildExpandedList(const std::vector<std::string>& scrip
 // 0-based index of its script line, i.e. the number of lines beginning with "N"
 // at or before it. A loop's start marker takes the place of its "L" line and
 // its "Q" copies and end marker follow it, so they belong to the loop line.
-std::vector<int> expandedLineOwners(const std::vector<std::string>& expanded);
+std::vector<int> expandedLineOwners(LineView expanded);
 
 // For every script line, the 0-based index in buildExpandedList(script) of its
 // first line, and last the size of the whole list: script line i stands for the

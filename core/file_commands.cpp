@@ -225,7 +225,7 @@ bool FileCommands::exportieren(double feed, const MachineSettings& settings)
     return exportProgram([&] { return exportGcode(editor_.lines(), options, settings); });
 }
 
-bool FileCommands::exportieren(const std::vector<std::string>& expanded, const std::string& sourceName, double feed,
+bool FileCommands::exportieren(LineView expanded, const std::string& sourceName, double feed,
                                const MachineSettings& settings)
 {
     const GcodeExportOptions options{sourceName, feed};

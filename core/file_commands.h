@@ -3,6 +3,7 @@
 // the current file name, and the question that protects unsaved changes. They
 // work on the script editor and meet the user only through a prompter and a
 // file chooser, so they run without a window.
+#include "core/line_table.h"
 #include "core/script_file.h"
 
 #include <functional>
@@ -116,7 +117,7 @@ public:
     bool exportieren(double feed, const MachineSettings& settings);
     // The same for a list already expanded (a G-code file as converted),
     // named sourceName in the header.
-    bool exportieren(const std::vector<std::string>& expanded, const std::string& sourceName, double feed,
+    bool exportieren(LineView expanded, const std::string& sourceName, double feed,
                      const MachineSettings& settings);
 
     // The script named on the command line or handed over by a second start:

@@ -64,10 +64,10 @@ public:
     {
     }
 
-    void line(std::size_t index, const std::string& text)
+    void line(std::size_t index, std::string_view text)
     {
         index_ = index;
-        text_ = &text;
+        text_ = text;
         const std::string code = commandCode(text);
         if (code == "REM") {
             out_.push_back(comment(remarkText(text)));
@@ -95,7 +95,7 @@ public:
 private:
     [[noreturn]] void fail(const std::string& reason) const
     {
-        throw GcodeExportError(index_, "Die Zeile „" + *text_ + "“ (Zeile " + std::to_string(index_ + 1) +
+        throw GcodeExportError(index_, "Die Zeile „" + std::string(text_) + "“ (Zeile " + std::to_string(index_ + 1) +
                                            " der aufgelösten Liste) kann nicht als G-Code geschrieben werden: " +
                                            reason);
     }
@@ -196,12 +196,12 @@ private:
     void arc(bool clockwise, long long dx, long long dy)
     {
         if (buffer_.empty()) {
-            out_.push_back(comment("Bogen ohne Weg auf der Maschine: " + *text_));
+            out_.push_back(comment("Bogen ohne Weg auf der Maschine: " + std::string(text_)));
             return;
         }
         const long double xTravel = travel(Setting::XTakt);
-        const long long v = roundHalfEvenLD(parseDecimalLD(operandText(*text_, 'R')) * (1.0L / xTravel));
-        const long double aw = static_cast<long double>(readArcAngle(*text_, 'A')) * std::numbers::pi_v<long double> / 180.0L;
+        const long long v = roundHalfEvenLD(parseDecimalLD(operandText(text_, 'R')) * (1.0L / xTravel));
+        const long double aw = static_cast<long double>(readArcAngle(text_, 'A')) * std::numbers::pi_v<long double> / 180.0L;
         const long long ex = step('X', dx);
         const long long ey = step('Y', dy);
         // In ten-thousandths, relative to the start.
@@ -228,7 +228,7 @@ private:
     std::vector<std::string> buffer_;
     Axis x_, y_, z_;
     std::size_t index_ = 0;
-    const std::string* text_ = nullptr;
+    std::string_view text_;
 };
 
 std::string feedText(double feed)
@@ -270,7 +270,7 @@ bool parseExportFeed(const std::string& text, double& feed)
     return true;
 }
 
-std::vector<std::string> exportExpandedGcode(const std::vector<std::string>& expanded,
+std::vector<std::string> exportExpandedGcode(LineView expanded,
                                              const GcodeExportOptions& options, const MachineSettings& settings)
 {
     const std::string feed = feedText(options.feed);

@@ -9,6 +9,8 @@
 // ten-thousandths of a millimetre, the precision written, and every relative
 // value is the difference of two such rounded positions, so the rounding never
 // accumulates however long the program is.
+#include "core/line_table.h"
+
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -68,7 +70,7 @@ inline constexpr long long kMaxExportTenThousandths = 4'503'599'627'370'496LL; /
 // Throws GcodeExportError for a value that cannot be written (a position
 // beyond kMaxExportTenThousandths, a feed that is not finite or written as
 // F0), and for a line job preparation refuses (the reason follows).
-std::vector<std::string> exportExpandedGcode(const std::vector<std::string>& expanded,
+std::vector<std::string> exportExpandedGcode(LineView expanded,
                                              const GcodeExportOptions& options, const MachineSettings& settings);
 
 // The script expanded as the job expands it, then exported as above. Throws

@@ -21,17 +21,17 @@ std::array<std::string, 3> travelTexts(const MachineSettings& settings)
 // refused one: split as the conversion splits them (a "\r" before the line
 // end dropped). The conversion has read the file just before, within its
 // size bound.
-std::vector<std::string> linesForTheList(const std::string& path)
+LineTable linesForTheList(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw FileError(path, "Die Datei „" + path + "“ kann nicht gelesen werden.");
-    std::vector<std::string> lines;
+    LineTable lines;
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        lines.push_back(std::move(line));
+        lines.push_back(line);
     }
     return lines;
 }
@@ -40,7 +40,7 @@ std::vector<std::string> linesForTheList(const std::string& path)
 
 bool GcodeJob::open(const std::string& path, const MachineSettings& settings, std::string& failure)
 {
-    std::vector<std::string> lines;
+    LineTable lines;
     std::shared_ptr<const GcodeProgram> program;
     std::optional<Error> error;
     try {
@@ -94,8 +94,8 @@ void GcodeJob::convert(const MachineSettings& settings)
 {
     travels_ = travelTexts(settings);
     // The old program may still be held by a view: its lines are copied.
-    std::vector<std::string> lines = program_ ? program_->fileLines : std::move(lines_);
-    lines_.clear();
+    LineTable lines = program_ ? program_->fileLines : std::move(lines_);
+    lines_ = {};
     program_.reset();
     error_.reset();
     try {

@@ -42,7 +42,7 @@ public:
     const std::string& path() const { return path_; }
     // The file's lines as they stand (held once: by the program when the
     // file converted, else here).
-    const std::vector<std::string>& fileLines() const { return program_ ? program_->fileLines : lines_; }
+    const LineTable& fileLines() const { return program_ ? program_->fileLines : lines_; }
 
     // Converts again when the travel per pulse in settings differs from the
     // one of the last conversion. Returns whether it converted.
@@ -57,7 +57,7 @@ private:
 
     bool open_ = false;
     std::string path_;
-    std::vector<std::string> lines_; // while there is no program
+    LineTable lines_; // while there is no program
     std::shared_ptr<const GcodeProgram> program_;
     std::optional<Error> error_;
     std::array<std::string, 3> travels_; // X, Y, Z texts of the last conversion

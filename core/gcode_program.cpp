@@ -411,7 +411,7 @@ void Converter::checkSize()
 void Converter::emit(std::string& line)
 {
     bytes_ += line.size();
-    program_.expanded.emplace_back(line);
+    program_.expanded.push_back(line);
     checkSize();
 }
 
@@ -1096,11 +1096,13 @@ namespace {
 // Converts program.fileLines into the rest of program.
 void convertLines(GcodeProgram& program, const MachineSettings& settings)
 {
-    const std::vector<std::string>& fileLines = program.fileLines;
+    const LineTable& fileLines = program.fileLines;
     program.lineStarts.reserve(fileLines.size() + 1);
-    // Most lines of a CAM file are one straight move, arcs a few lines each;
-    // what the guess leaves over is given back at the end.
-    program.expanded.reserve(std::min(2 * fileLines.size() + 16, kMaxExpandedLines));
+    // Most lines of a CAM file are one straight move, arcs a few lines each,
+    // and a converted line is somewhat longer than the file's; the table is
+    // trimmed to what it holds at the end.
+    program.expanded.reserve(std::min(3 * fileLines.size() + 16, kMaxExpandedLines),
+                             std::min(4 * fileLines.textSize() + 256, kMaxExpandedBytes));
     Converter converter(settings, program);
     bool running = true;
     for (std::size_t i = 0; i < fileLines.size(); ++i) {
@@ -1109,17 +1111,15 @@ void convertLines(GcodeProgram& program, const MachineSettings& settings)
             running = converter.convert(i, fileLines[i]);
     }
     program.lineStarts.push_back(program.expanded.size());
-    // Arcs make several lines each: give back what the guess left over.
-    if (program.expanded.capacity() > program.expanded.size() + program.expanded.size() / 4)
-        program.expanded.shrink_to_fit();
+    program.expanded.shrink_to_fit();
 }
 
 } // namespace
 
-GcodeProgram convertGcode(const std::vector<std::string>& fileLines, const MachineSettings& settings)
+GcodeProgram convertGcode(LineTable fileLines, const MachineSettings& settings)
 {
     GcodeProgram program;
-    program.fileLines = fileLines;
+    program.fileLines = std::move(fileLines);
     convertLines(program, settings);
     return program;
 }
@@ -1175,26 +1175,27 @@ bool isUtf8(std::string_view bytes)
 GcodeProgram readGcodeFile(const std::string& path, const MachineSettings& settings)
 {
     GcodeProgram program;
-    std::vector<std::string>& lines = program.fileLines;
+    LineTable& lines = program.fileLines;
     {
         const std::string bytes = readWholeFile(path, kMaxExpandedBytes);
         // CAM programs write ASCII or UTF-8; a file with a byte-order mark or
         // with bytes that are no UTF-8 is read as a script file is.
         if (!bytes.starts_with("\xEF\xBB\xBF") && isUtf8(bytes)) {
-            lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+            lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1,
+                          bytes.size());
             std::size_t start = 0;
             const std::size_t n = bytes.size();
             while (start < n) {
                 std::size_t end = bytes.find_first_of("\r\n", start);
                 if (end == std::string::npos)
                     end = n;
-                lines.emplace_back(bytes, start, end - start);
+                lines.push_back(std::string_view(bytes).substr(start, end - start));
                 if (end < n && bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n')
                     ++end;
                 start = end + 1;
             }
         } else {
-            lines = decodeScript(bytes).lines;
+            lines = LineTable(decodeScript(bytes).lines);
         }
     }
     convertLines(program, settings);

@@ -15,6 +15,8 @@
 // expanded line moves by the difference of two rounded targets, so rounding
 // never accumulates: the values written are whole multiples of the machine's
 // travel per pulse, which job preparation turns back into the same pulses.
+#include "core/line_table.h"
+
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -51,8 +53,8 @@ struct GcodeHold {
 };
 
 struct GcodeProgram {
-    std::vector<std::string> fileLines;   // the file's lines as they stand (UTF-8), for the list
-    std::vector<std::string> expanded;    // the converted expanded list
+    LineTable fileLines;   // the file's lines as they stand (UTF-8), for the list
+    LineTable expanded;    // the converted expanded list
     // For every file line, the 0-based index in `expanded` of its first line,
     // and last the size of `expanded`: file line i stands for the expanded
     // lines [lineStarts[i], lineStarts[i + 1]). Lines after M2/M30 stand for
@@ -68,7 +70,7 @@ struct GcodeProgram {
 // GcodeError for the first line it refuses (nothing is converted then),
 // ConversionError or JobPreparationError for unusable travel settings, and
 // ExpansionError past kMaxExpandedLines / kMaxExpandedBytes.
-GcodeProgram convertGcode(const std::vector<std::string>& fileLines, const MachineSettings& settings);
+GcodeProgram convertGcode(LineTable fileLines, const MachineSettings& settings);
 
 // Reads the file (FileError when it cannot be read; a file larger than the
 // bound is refused with a German message) and converts it as above.

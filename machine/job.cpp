@@ -353,7 +353,7 @@ void beginJob(JobState& state, JobView& view)
 bool skipToScriptLine(JobState& state, JobView& view, const std::vector<std::size_t>& starts, int fromScriptLine)
 {
     // The list as the yellow pass built it from the script, texts lettered.
-    const std::vector<std::string>& list = view.expandedList();
+    const LineView list = view.expandedList();
     const auto from = static_cast<std::size_t>(fromScriptLine);
     const std::size_t first = from + 1 < starts.size() ? starts[from] : list.size();
     if (first >= list.size())

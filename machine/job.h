@@ -62,7 +62,7 @@ public:
     // The zero-point marker; puts the preview's pen on the zero point.
     virtual void drawZeroPoint() = 0;
     // The expanded list as the last expandLoops or redraw left it.
-    virtual const std::vector<std::string>& expandedList() const = 0;
+    virtual LineView expandedList() const = 0;
     // For every line of the job's source (a script line, or a line of a G-code
     // file), the 0-based index in expandedList() of its first line, and last
     // the size of the list: source line i stands for the expanded lines

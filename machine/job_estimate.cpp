@@ -50,7 +50,7 @@ long long clampedMs(double ms)
 
 } // namespace
 
-JobEstimate::JobEstimate(const std::vector<std::string>& expanded, std::size_t first,
+JobEstimate::JobEstimate(LineView expanded, std::size_t first,
                          const MachineSettings& settings, const JobState& state, const PulseTimes& seeds)
     : first_(std::min(first, expanded.size())), seeds_(seeds)
 {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/line_table.h"
 #include "machine/axis_move.h"
 
 namespace tarvelo {
@@ -45,7 +46,7 @@ public:
     // Sums up the lines [first, expanded.size()) of the expanded list. A line that
     // cannot be prepared counts as no work (the job reports it when it gets
     // there). Directions start from the state's XWar, YWar and ZWar.
-    JobEstimate(const std::vector<std::string>& expanded, std::size_t first, const MachineSettings& settings,
+    JobEstimate(LineView expanded, std::size_t first, const MachineSettings& settings,
                 const JobState& state, const PulseTimes& seeds);
 
     // A completed move: pulses counted (backlash included) in us microseconds.

@@ -34,7 +34,7 @@ void penTo(Canvas& canvas, Readouts& readouts, long long x, long long y)
     readouts.yPos = y;
 }
 
-double readDecimal(const std::string& line, char key)
+double readDecimal(std::string_view line, char key)
 {
     return parseDecimal(operandText(line, key));
 }
@@ -60,20 +60,25 @@ struct Pen {
 };
 
 // "G01": a cut when Z is 0; an infeed (Z not 0) only counts in the depth read-out.
-void drawStraight(Canvas& canvas, const std::string& line, int zoom, Readouts& readouts,
-                  double& infeed)
+// depthShown: the read-out already shows infeed (a cut leaves it as it is, so
+// the text is written only when the depth changes, not for every cut).
+void drawStraight(Canvas& canvas, std::string_view line, int zoom, Readouts& readouts,
+                  double& infeed, bool& depthShown)
 {
     const double x = readDecimal(line, 'X');
     const double y = readDecimal(line, 'Y');
     const double z = readDecimal(line, 'Z');
     if (z == 0.0)
         penTo(canvas, readouts, endX(readouts, zoom, x), endY(readouts, zoom, y));
+    if (z == 0.0 && depthShown)
+        return;
     infeed += z;
     readouts.zPosmm = formatGeneral(infeed);
+    depthShown = true;
 }
 
 // "G00": thin and red (grey when skipped), X first, then Y, as the machine travels.
-void drawRapid(Canvas& canvas, const std::string& line, int zoom, const Pen& pen,
+void drawRapid(Canvas& canvas, std::string_view line, int zoom, const Pen& pen,
                Readouts& readouts)
 {
     canvas.setPenWidth(1);
@@ -226,7 +231,7 @@ void drawArcQuarter(Canvas& canvas, int q, long long rp, long long aw, long long
 
 // "G02" / "G03". The pen stands on the arc's start point; the centre is never
 // computed.
-void drawArc(Canvas& canvas, const std::string& line, int zoom, bool clockwise, const Pen& pen,
+void drawArc(Canvas& canvas, std::string_view line, int zoom, bool clockwise, const Pen& pen,
              Readouts& readouts)
 {
     const double r = readDecimal(line, 'R');
@@ -241,15 +246,15 @@ void drawArc(Canvas& canvas, const std::string& line, int zoom, bool clockwise, 
     }
 }
 
-PassError conversionError(std::size_t index, const std::string& line, const ConversionError& e)
+PassError conversionError(std::size_t index, std::string_view line, const ConversionError& e)
 {
     PassError error;
     error.kind = PassError::Kind::Conversion;
     error.lineIndex = static_cast<int>(index);
-    error.lineText = line;
+    error.lineText = std::string(line);
     error.badText = e.text();
     error.message = "Die Vorschau wurde in Zeile " + std::to_string(index + 1) +
-                    " der aufgelösten Liste angehalten („" + line + "“): " + e.what();
+                    " der aufgelösten Liste angehalten („" + std::string(line) + "“): " + e.what();
     return error;
 }
 
@@ -298,7 +303,7 @@ bool drawArcSteps(Canvas& canvas, long long rp, long long aw, long long ew, bool
     return true;
 }
 
-void PreviewPass::setPreparedList(std::shared_ptr<const std::vector<std::string>> expanded)
+void PreviewPass::setPreparedList(std::shared_ptr<const LineTable> expanded)
 {
     prepared_ = std::move(expanded);
     valid_ = false;
@@ -358,9 +363,10 @@ void PreviewPass::drawLines(Canvas& canvas, const ViewState& view, int findeElem
     canvas.setPenWidth(pen.width);
     canvas.moveTo(toCanvas(readouts.xPos), toCanvas(readouts.yPos));
     double infeed = 0.0;
-    const std::vector<std::string>& lines = expandedList();
+    bool depthShown = false;
+    const LineView lines = expandedList();
     for (std::size_t i = first; i < last; ++i) {
-        const std::string& line = lines[i];
+        const std::string_view line = lines[i];
         const bool skipped = i < skippedEnd;
         const bool sought = ownerCount_[i] == findeElement + 1;
         const bool soughtOwn = sought && !line.empty() && line.front() == 'N';
@@ -371,7 +377,7 @@ void PreviewPass::drawLines(Canvas& canvas, const ViewState& view, int findeElem
         const std::string code = commandCode(line);
         try {
             if (code == "G01")
-                drawStraight(canvas, line, view.zoom, readouts, infeed);
+                drawStraight(canvas, line, view.zoom, readouts, infeed, depthShown);
             else if (code == "G00")
                 drawRapid(canvas, line, view.zoom, pen, readouts);
             else if (code == "G02" || code == "G03")

@@ -5,6 +5,7 @@
 //
 // The caller owns the canvas, the view state and the read-outs; the pass reads
 // the view at the moment of drawing, exactly as the window's controls stand.
+#include "core/line_table.h"
 #include "preview/canvas.h"
 
 #include <memory>
@@ -111,13 +112,13 @@ public:
 
     // The expanded list of the last pass (pufferBox); empty after an expansion error.
     // With a prepared list, that list.
-    const std::vector<std::string>& expandedList() const { return prepared_ ? *prepared_ : expanded_; }
+    LineView expandedList() const { return prepared_ ? LineView(*prepared_) : LineView(expanded_); }
 
     // A list expanded elsewhere (a G-code file converted once when it was
     // opened): every following pass draws it and ignores its script argument,
     // until clearPreparedList(). The list is shared, not copied, so the window,
     // its job and the preview hold it once. A null pointer clears it.
-    void setPreparedList(std::shared_ptr<const std::vector<std::string>> expanded);
+    void setPreparedList(std::shared_ptr<const LineTable> expanded);
     void clearPreparedList();
     bool hasPreparedList() const { return prepared_ != nullptr; }
 
@@ -130,7 +131,7 @@ private:
                    std::size_t last, std::optional<PassError>& error) const;
 
     bool valid_ = false;
-    std::shared_ptr<const std::vector<std::string>> prepared_;
+    std::shared_ptr<const LineTable> prepared_;
     std::vector<std::string> script_;
     std::vector<std::string> expanded_;
     // For every line of the expanded list: how many lines beginning with "N"

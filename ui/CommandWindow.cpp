@@ -158,14 +158,18 @@ Check LengthField::checkFits(const char* name) const
 
 bool LengthField::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == edit_ && leavesField(event))
+    if (watched == edit_ && leavesField(watched, event))
         snap();
     return QObject::eventFilter(watched, event);
 }
 
-bool leavesField(const QEvent* event)
+bool leavesField(const QObject* field, const QEvent* event)
 {
     if (event->type() != QEvent::FocusOut)
+        return false;
+    // A field that has the focus while its window is destroyed loses it in
+    // QWidget's destructor, when it is no longer a line edit: nothing to correct.
+    if (!qobject_cast<const QLineEdit*>(field))
         return false;
     // A message box or a menu over the window takes the focus for a while only.
     const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();

@@ -120,7 +120,7 @@ private:
 
 // The keyboard focus moved to another control of the window (not to a message
 // box or a menu over it).
-bool leavesField(const QEvent* event);
+bool leavesField(const QObject* field, const QEvent* event);
 
 // A grey pulse label as the straight-move and arc windows show them.
 QLabel* makePulseLabel(QWidget* parent);

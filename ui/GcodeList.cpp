@@ -8,12 +8,12 @@
 
 namespace tarvelo {
 
-// The file's lines as rows, straight from the job's vector.
+// The file's lines as rows, straight from the job's table.
 class GcodeLines final : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    void setLines(const std::vector<std::string>* lines, std::size_t marked)
+    void setLines(const LineTable* lines, std::size_t marked)
     {
         beginResetModel();
         lines_ = lines;
@@ -36,14 +36,17 @@ public:
             return {};
         const auto row = static_cast<std::size_t>(index.row());
         if (role == Qt::DisplayRole)
-            return QString::fromStdString((*lines_)[row]);
+        {
+            const std::string_view line = (*lines_)[row];
+            return QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+        }
         if (role == Qt::BackgroundRole && marked_ == row + 1)
             return QBrush(QColor(255, 160, 160));
         return {};
     }
 
 private:
-    const std::vector<std::string>* lines_ = nullptr;
+    const LineTable* lines_ = nullptr;
     std::size_t marked_ = 0;
 };
 
@@ -60,7 +63,7 @@ GcodeList::GcodeList(QWidget* parent) : QListView(parent), model_(new GcodeLines
 
 GcodeList::~GcodeList() = default;
 
-void GcodeList::setLines(const std::vector<std::string>* lines, std::size_t markedLine)
+void GcodeList::setLines(const LineTable* lines, std::size_t markedLine)
 {
     model_->setLines(lines, markedLine);
     if (markedLine > 0) {

@@ -4,6 +4,8 @@
 // thousands of lines is shown through a model over the lines the job holds,
 // with rows of one height, so nothing is copied per line and only the visible
 // rows are laid out. A line the conversion refused is marked.
+#include "core/line_table.h"
+
 #include <QListView>
 
 #include <vector>
@@ -23,7 +25,7 @@ public:
 
     // Shows these lines (kept by the caller until the next setLines); marks
     // the 1-based markedLine (0 for none) and selects it.
-    void setLines(const std::vector<std::string>* lines, std::size_t markedLine);
+    void setLines(const LineTable* lines, std::size_t markedLine);
     // The 0-based selected line, -1 for none.
     int selectedLine() const;
     // The 1-based marked line, 0 for none.

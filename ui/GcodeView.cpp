@@ -88,8 +88,8 @@ void GcodeView::show()
     const auto& error = job_.error();
     parts_.list.setLines(&job_.fileLines(), error ? error->fileLine : 0);
     const std::shared_ptr<const GcodeProgram> program = job_.program();
-    parts_.panel.showExpandedList(program ? std::shared_ptr<const std::vector<std::string>>(program, &program->expanded)
-                                          : std::make_shared<const std::vector<std::string>>());
+    parts_.panel.showExpandedList(program ? std::shared_ptr<const LineTable>(program, &program->expanded)
+                                          : std::make_shared<const LineTable>());
     if (error)
         parts_.prompter.warn(kCaption, errorText(*error));
 }

@@ -67,6 +67,15 @@ private:
     QProgressBar* bar() const { return static_cast<QProgressBar*>(widget()); }
 };
 
+// The job on the machine thread keeps its own copy of the list it runs.
+LineTable copyOf(LineView lines)
+{
+    LineTable copy;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        copy.push_back(lines[i]);
+    return copy;
+}
+
 // Every button that shows the action: the main window's and the toolbar's.
 void setFaceColour(QAction* action, const QColor& colour)
 {
@@ -93,7 +102,7 @@ void setFaceColour(QAction* action, const QColor& colour)
 struct JobControls::Session {
     JobState state;
     JobOptions options;
-    std::vector<std::string> list;   // the expanded list the job runs
+    LineTable list;                  // the expanded list the job runs
     std::vector<std::size_t> starts; // where each script or file line's part of it begins
     std::vector<GcodeHold> holds;    // the stops of a G-code file
     std::vector<std::string> buffer; // ListBox2
@@ -137,7 +146,7 @@ public:
         }
         wait([this](JobControls& w) {
             w.redraw();
-            session_.list = w.expandedList();
+            session_.list = copyOf(w.expandedList());
             session_.starts = w.lineStarts();
             session_.holds = w.programHolds();
         });
@@ -146,7 +155,7 @@ public:
     {
         post([](JobControls& w) { w.drawZeroPoint(); });
     }
-    const std::vector<std::string>& expandedList() const override { return session_.list; }
+    LineView expandedList() const override { return session_.list; }
     std::vector<std::size_t> lineStarts() const override { return session_.starts; }
     std::vector<GcodeHold> programHolds() const override { return session_.holds; }
     void showHoldMessage(const std::string& message) override
@@ -222,7 +231,7 @@ JobControls::JobControls(JobControlsParts parts, QObject* parent)
         // The script changed while the job runs on the machine thread: the job
         // goes on with the list as the window's redraw expanded it.
         if (change.lines && session_ && parts_.worker) {
-            parts_.worker->commands().post([session = session_, list = expandedList(), starts = lineStarts()] {
+            parts_.worker->commands().post([session = session_, list = copyOf(expandedList()), starts = lineStarts()] {
                 session->list = list;
                 session->starts = starts;
             });
@@ -287,11 +296,11 @@ void JobControls::runFromSelectedLine()
 {
     JobOptions options;
     const bool gcode = gcodeActive();
-    const std::vector<std::string>& lines = gcode ? gcode_->job().fileLines() : parts_.editor.lines();
+    const LineView lines = gcode ? LineView(gcode_->job().fileLines()) : LineView(parts_.editor.lines());
     options.fromScriptLine = gcode ? gcode_->selectedLine() : parts_.editor.selected();
     if (options.fromScriptLine < 0 || options.fromScriptLine >= static_cast<int>(lines.size()))
         return;
-    options.fromScriptLineText = lines[static_cast<std::size_t>(options.fromScriptLine)];
+    options.fromScriptLineText = std::string(lines[static_cast<std::size_t>(options.fromScriptLine)]);
     runJob(options);
 }
 
@@ -580,7 +589,7 @@ void JobControls::drawZeroPoint()
     parts_.panel.MachNullPunkt();
 }
 
-const std::vector<std::string>& JobControls::expandedList() const
+LineView JobControls::expandedList() const
 {
     return parts_.panel.pufferBox();
 }

@@ -122,7 +122,7 @@ private:
     void expandLoops() override;
     void redraw() override;
     void drawZeroPoint() override;
-    const std::vector<std::string>& expandedList() const override;
+    LineView expandedList() const override;
     std::vector<std::size_t> lineStarts() const override;
     void showProgress(const JobProgress& progress) override;
     void setHeld(bool held) override;

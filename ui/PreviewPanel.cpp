@@ -274,7 +274,7 @@ void PreviewPanel::redrawAll()
     NeuZeichnen();
 }
 
-void PreviewPanel::showExpandedList(std::shared_ptr<const std::vector<std::string>> list)
+void PreviewPanel::showExpandedList(std::shared_ptr<const LineTable> list)
 {
     listShown_ = true;
     pass_.setPreparedList(std::move(list));

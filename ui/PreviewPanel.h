@@ -52,7 +52,7 @@ public:
     void redrawAll();
     // The preview draws this list (a G-code file as converted) instead of the
     // script from now on, and redraws; showScript() goes back to the script.
-    void showExpandedList(std::shared_ptr<const std::vector<std::string>> list);
+    void showExpandedList(std::shared_ptr<const LineTable> list);
     void showScript();
     bool showsExpandedList() const { return listShown_; }
 
@@ -88,7 +88,7 @@ public:
     const QImage& BildPuffer() const { return canvas_.keptCopy(); }
     const QImage& picture() { return canvas_.image(); }
     // The expanded script of the last pass, which a job runs.
-    const std::vector<std::string>& pufferBox() const { return pass_.expandedList(); }
+    LineView pufferBox() const { return pass_.expandedList(); }
     const Readouts& readouts() const { return readouts_; }
     // Drops the background copy when the program closes.
     void releaseBildPuffer() { canvas_.dropCopy(); }

@@ -119,7 +119,7 @@ void TFormText::focusedOnShowing(QWidget* field)
 
 bool TFormText::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == height_ && leavesField(event)) {
+    if (watched == height_ && leavesField(watched, event)) {
         if (const auto corrected = correctedTextHeight(ss(height_->text()))) {
             height_->setText(qs(*corrected));
             height_->end(false);

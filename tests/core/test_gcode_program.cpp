@@ -58,7 +58,7 @@ std::ostream& operator<<(std::ostream& out, const Pulses& p)
 }
 
 // Runs one expanded line through job preparation and adds its moves to p.
-void run(const std::string& line, const MachineSettings& settings, Pulses& p)
+void run(std::string_view line, const MachineSettings& settings, Pulses& p)
 {
     std::vector<std::string> buffer;
     prepareLine(line, settings, buffer);
@@ -324,7 +324,7 @@ TEST(GcodeProgram, StraightCutsInXYZStayWithinOnePulseOfTheirLine)
         double b[3] = {};
         {
             Pulses q;
-            for (const std::string& line : end.expanded)
+            for (const std::string_view line : end.expanded)
                 run(line, settings, q);
             b[0] = static_cast<double>(q.x);
             b[1] = static_cast<double>(q.y);
@@ -420,7 +420,7 @@ TEST(GcodeProgram, ArcsAreTracedWithinHalfAPulseOfTheTrueArc)
         const GcodeProgram end = convert(std::string("G21 G90 F100\n") + arc.text, settings);
         EXPECT_GT(program.lineStarts[2] - program.lineStarts[1], 1u);
         Pulses q;
-        for (const std::string& line : end.expanded)
+        for (const std::string_view line : end.expanded)
             run(line, settings, q);
         EXPECT_EQ(q, p);
     }
@@ -433,7 +433,7 @@ TEST(GcodeProgram, HelicalArcsSpreadZAlongTheArc)
     Pulses p;
     long long lastZ = 0;
     long long xyMoves = 0;
-    for (const std::string& line : program.expanded) {
+    for (const std::string_view line : program.expanded) {
         run(line, settings, p);
         EXPECT_LE(std::llabs(p.z - lastZ), 1);
         xyMoves += line.find("Y0  Z") == std::string::npos ? 1 : 0;

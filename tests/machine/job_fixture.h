@@ -30,7 +30,7 @@ public:
             drawnLines.push_back(state_.Zeile);
     }
     void drawZeroPoint() override { calls.push_back("zero point"); }
-    const std::vector<std::string>& expandedList() const override { return list; }
+    LineView expandedList() const override { return list; }
     std::vector<std::size_t> lineStarts() const override { return expandedLineStarts(script); }
     std::vector<GcodeHold> programHolds() const override { return holds; }
     void showHoldMessage(const std::string& message) override { calls.push_back("message " + message); }

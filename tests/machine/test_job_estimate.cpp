@@ -165,13 +165,13 @@ TEST(JobEstimateTest, CountsPauseBacklashAndUnpreparableLines)
     EXPECT_EQ(estimate.pulseTimes().msPerPulse[moveIndex(AxisMove::XLi)], 10.0);
 
     // A pause at the end of the number range is as long as a line can say, not nothing.
-    JobEstimate endless({"N000 G91", "N001 G04 H9223372036854775807"}, 0, settings, state, seeds);
+    JobEstimate endless(std::vector<std::string>{"N000 G91", "N001 G04 H9223372036854775807"}, 0, settings, state, seeds);
     EXPECT_EQ(endless.remainingMs(0), 4294967295LL);
 
     // Seeds no pulse can take on a long list: the time left stops at the top.
     PulseTimes absurd;
     absurd.msPerPulse.fill(1e300);
-    JobEstimate huge({"N000 G91", "N001 G01 X1 Y0 Z0"}, 0, settings, state, absurd);
+    JobEstimate huge(std::vector<std::string>{"N000 G91", "N001 G01 X1 Y0 Z0"}, 0, settings, state, absurd);
     EXPECT_EQ(huge.remainingMs(0), std::numeric_limits<long long>::max());
 }
 

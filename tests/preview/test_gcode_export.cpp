@@ -97,7 +97,7 @@ TEST(GcodeExport, EachCommandAsTheMachineRunsIt)
         {"N000 G91", {}}, {"N013 ", {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(body(exportExpandedGcode({c.line}, {"t", 250}, settings)), c.gcode) << c.line;
+        EXPECT_EQ(body(exportExpandedGcode(Lines{c.line}, {"t", 250}, settings)), c.gcode) << c.line;
 }
 
 // The machine's absolute position after the lines, in pulses per axis.
@@ -178,9 +178,9 @@ TEST(GcodeExport, WhatCannotBeWrittenIsRefusedNamingTheLine)
     }
     // Without the travel per pulse (0 when no settings file was read) nothing
     // is known of what the machine does.
-    EXPECT_THROW(exportExpandedGcode({"N001 G01  X1  Y0  Z0"}, {"t", 300}, travels("0", "0")), GcodeExportError);
+    EXPECT_THROW(exportExpandedGcode(Lines{"N001 G01  X1  Y0  Z0"}, {"t", 300}, travels("0", "0")), GcodeExportError);
     // A large feed is written with all its digits.
-    const Lines program = exportExpandedGcode({"N001 G01  X1  Y0  Z0"}, {"t", 1e20}, settings);
+    const Lines program = exportExpandedGcode(Lines{"N001 G01  X1  Y0  Z0"}, {"t", 1e20}, settings);
     EXPECT_EQ(body(program), Lines{"G1 X1 Y0 F100000000000000000000"});
 }
 
@@ -209,7 +209,7 @@ TEST(GcodeExport, ExampleScriptEndsWhereThePreviewEndsAndArcCentresFitThePreview
     Readouts whole;
     machGitter(canvas, view);
     ASSERT_FALSE(full.neuZeichnen(canvas, view, script, {}, whole));
-    const Lines& expanded = full.expandedList();
+    const Lines expanded = full.expandedList().toVector();
 
     // Line by line, as a running job draws it, beside the export of each line
     // (the export keeps its position across calls only within one program, so

@@ -245,13 +245,13 @@ TEST_F(PassTest, StraightMoveFromZeroPoint)
 
 TEST_F(PassTest, PreparedListIsDrawnInPlaceOfTheScriptUntilCleared)
 {
-    auto prepared = std::make_shared<const std::vector<std::string>>(
+    auto prepared = std::make_shared<const LineTable>(
         std::vector<std::string>{"N000 G01  X10  Y0  Z0", "Q000 G01  X0  Y0  Z-1", "N000 REM"});
     pass.setPreparedList(prepared);
     PassFlags flags;
     flags.findeElement = 0; // the first file line, with its "Q" line
     ASSERT_FALSE(draw({"N000 G91", "N001 G01  X0  Y5  Z0"}, flags));
-    EXPECT_EQ(&pass.expandedList(), prepared.get()); // shared, not copied
+    EXPECT_EQ(pass.expandedList()[0].data(), (*prepared)[0].data()); // shared, not copied
     const auto lines = canvas.lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(std::vector<int>({lines[0].x1, lines[0].y1, lines[0].x2, lines[0].y2}),

@@ -20,7 +20,7 @@ public:
     void expandLoops() override { list_ = tarvelo::expandLoops(script_); }
     void redraw() override { list_ = buildExpandedList(script_); }
     void drawZeroPoint() override {}
-    const std::vector<std::string>& expandedList() const override { return list_; }
+    LineView expandedList() const override { return list_; }
 
 private:
     std::vector<std::string> script_;
