@@ -119,7 +119,7 @@ public:
     void expandLoops() override {}
     void redraw() override {}
     void drawZeroPoint() override {}
-    const std::vector<std::string>& expandedList() const override { return list_; }
+    LineView expandedList() const override { return list_; }
 
 private:
     std::vector<std::string> list_;

@@ -93,7 +93,7 @@ Counts virtualRun(const std::string& ini, const std::vector<std::string>& script
         void expandLoops() override { list_ = tarvelo::expandLoops(script_); }
         void redraw() override { list_ = buildExpandedList(script_); }
         void drawZeroPoint() override {}
-        const std::vector<std::string>& expandedList() const override { return list_; }
+        LineView expandedList() const override { return list_; }
 
     private:
         std::vector<std::string> script_, list_;
