@@ -27,6 +27,7 @@
 #include "ui/PreviewPanel.h"
 #include "ui/ProgramWindows.h"
 #include "ui/Unit1.h"
+#include "script_job_view.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -84,20 +85,6 @@ Counts countsOf(SimulatedMachine& simulator, const double (&start)[3])
 // The job as `tarvelo-cli run` runs it: virtual time, no window.
 Counts virtualRun(const std::string& ini, const std::vector<std::string>& script)
 {
-    class View final : public JobView {
-    public:
-        explicit View(std::vector<std::string> script) : script_(std::move(script)) {}
-        void setControlsEnabled(bool) override {}
-        void setAbortEnabled(bool) override {}
-        void setJobDisplaysVisible(bool) override {}
-        void expandLoops() override { list_ = tarvelo::expandLoops(script_); }
-        void redraw() override { list_ = buildExpandedList(script_); }
-        void drawZeroPoint() override {}
-        LineView expandedList() const override { return list_; }
-
-    private:
-        std::vector<std::string> script_, list_;
-    };
     MachineSettings settings;
     loadAllSettings(ini, settings);
     VirtualClock clock;
@@ -110,7 +97,7 @@ Counts virtualRun(const std::string& ini, const std::vector<std::string>& script
     TextDisplaySink display;
     MachineContext machine{simulator, clock, events, settings, prompter, display};
     JobState state;
-    View view(script);
+    testing::ScriptJobView view(script);
     std::vector<std::string> buffer;
     FraesBtnClick(machine, state, view, buffer);
     return countsOf(simulator, start);
