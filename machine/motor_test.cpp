@@ -1,6 +1,7 @@
 #include "machine/motor_test.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <exception>
 #include <memory>
 
@@ -51,6 +52,7 @@ void MotorTest::FormShow(const std::string& portAddress, const std::string& sens
 {
     EditPort = portAddress;
     Edit6 = sensorNull;
+    ++textsSet;
     EditPortChange(EditPort);
 }
 
@@ -272,6 +274,7 @@ void MotorTest::runHalfCycle(int start, int prefix, bool& ended)
                     ended = true;
                     return;
                 }
+                machine_.events.idle();
             }
             StaticText2.colour = BenchColour::Lime;
             machine_.events.processEvents();
@@ -352,18 +355,29 @@ void MotorTest::Button2Click()
 {
     Edit5 = StaticText18.text;
     Edit6 = StaticText19.text;
+    ++textsSet;
 }
 
 void MotorTest::SpeedButton9Click()
 {
     ListBox1.clear();
+    ++listClears;
     StaticText8.text = "0";
 }
 
-std::string MotorTest::listText() const
+void copyForDisplay(const MotorTestFields& fields, const std::vector<std::string>& readings, MotorTestView& view)
+{
+    if (view.listClears != fields.listClears || view.ListBox1.size() > readings.size())
+        view.ListBox1.clear();
+    static_cast<MotorTestFields&>(view) = fields;
+    view.ListBox1.insert(view.ListBox1.end(), readings.begin() + static_cast<std::ptrdiff_t>(view.ListBox1.size()),
+                         readings.end());
+}
+
+std::string readingsText(const std::vector<std::string>& readings)
 {
     std::string text;
-    for (const std::string& entry : ListBox1)
+    for (const std::string& entry : readings)
         text += entry + "\r\n";
     return text;
 }

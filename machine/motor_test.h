@@ -3,10 +3,12 @@
 // port address and values, independent of the machine settings. It holds the
 // state of the motor test window (lamps, captions, texts and colours of its
 // displays, the list of readings) as plain data; the window shows that state
-// and forwards its clicks to the handlers here. Each handler runs on the user
-// interface's thread; the input test, the cycle test and the measurement run
-// inside their handler and let events be processed in their loops, which is how
-// the stop buttons reach them.
+// and forwards its clicks to the handlers here. All handlers run on one
+// thread, the machine thread in the program; the input test, the cycle test
+// and the measurement run inside their handler and let events be processed in
+// their loops, which is how the stop buttons and the field edits reach them.
+// A loop that waits for the sensor without a clock of its own gives the
+// processor back through the pump's idle() at every round.
 //
 // Every value is converted from its field text at each use. A text that is no
 // number, or a port error, ends the handler: a motor the handler switched on is
@@ -29,10 +31,8 @@ struct BenchDisplay {
     BenchColour colour = BenchColour::Silver;
 };
 
-class MotorTest {
-public:
-    explicit MotorTest(MachineContext& machine);
-
+// What the window shows and the fields it reads, all but the list of readings.
+struct MotorTestFields {
     // The fields as typed (window texts at first).
     std::string EditPort = "53248";
     std::string Edit3 = "16";  // "Rechts+": plus direction
@@ -45,6 +45,12 @@ public:
     bool createList = false;   // CheckBox1
     bool motorSync = false;    // CheckBox2
     bool motorSyncEnabled = true;
+    // Counts the times the bench itself set EditPort, Edit5 and Edit6 (on
+    // showing and "Apply"): the window puts those texts into its fields only
+    // then, never over what the user is typing.
+    int textsSet = 0;
+    // Counts "Clear": the list of readings only grows in between.
+    int listClears = 0;
 
     int TestPort = 53248;
     int TestStatusPort = 53249;
@@ -68,6 +74,24 @@ public:
     BenchDisplay StaticText5{"0", BenchColour::Silver}; // cycles passed
     BenchDisplay StaticText18{"0", BenchColour::Silver}; // "Sens (1)"
     BenchDisplay StaticText19{"0", BenchColour::Silver}; // "Neutral (0)"
+};
+
+// The list of readings as "Save" writes it: CR LF after each entry.
+std::string readingsText(const std::vector<std::string>& readings);
+
+// A copy of the bench for the window, kept up to date by copyForDisplay.
+struct MotorTestView : MotorTestFields {
+    std::vector<std::string> ListBox1;
+};
+
+// Brings view up to fields and readings (a bench, or another view). The list
+// is appended to, so a copy at every pass of a loop costs only the new readings.
+void copyForDisplay(const MotorTestFields& fields, const std::vector<std::string>& readings, MotorTestView& view);
+
+class MotorTest : public MotorTestFields {
+public:
+    explicit MotorTest(MachineContext& machine);
+
     std::vector<std::string> ListBox1;
 
     // Handlers, named after the window's controls.
@@ -86,7 +110,7 @@ public:
     void Button1Click();               // measure the input values
     void Button2Click();               // "Apply"
     void SpeedButton9Click();          // "Clear"
-    std::string listText() const;      // "Save": the list, CR LF after each entry
+    std::string listText() const { return readingsText(ListBox1); } // "Save"
     void FormClose();                  // closed by any means
 
     // The error report when the measurement sees only one input value.

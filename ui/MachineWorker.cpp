@@ -45,7 +45,12 @@ MachineWorker::~MachineWorker() = default;
 
 MachineContext MachineWorker::context(Port& port, MachineSettings& settings)
 {
-    return MachineContext{port, clock_, thread_->events(), settings, prompter_, display_};
+    return context(port, settings, thread_->events());
+}
+
+MachineContext MachineWorker::context(Port& port, MachineSettings& settings, EventPump& events)
+{
+    return MachineContext{port, clock_, events, settings, prompter_, display_};
 }
 
 void MachineWorker::startMeasuring()

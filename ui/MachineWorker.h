@@ -51,6 +51,8 @@ public:
     CommandQueue& commands() { return thread_->commands(); }
     // The context of a loop on the machine thread over port and settings.
     MachineContext context(Port& port, MachineSettings& settings);
+    // The same with a pump of the caller's (one that passes on to events()).
+    MachineContext context(Port& port, MachineSettings& settings, EventPump& events);
     PollGapMeter& gaps() { return gaps_; }
     // Starts the gap measurement of a new job, jog or calibration (machine thread).
     void startMeasuring();

@@ -231,13 +231,42 @@ void TFormManuell::report(const std::string& text)
     seams_.prompter.ask("Tarvelo", text, PromptIcon::Error, PromptButtons::Ok);
 }
 
+// Everything off, on opening and on "Schließen": under the lease like every
+// write, so a port that someone else drives is left alone. On the machine
+// thread the write comes after what runs there (a jog ending with the
+// window); the settings go with it as they are now.
 void TFormManuell::switchOutputsOff()
 {
-    try {
-        tarvelo::switchOutputsOff(seams_.port, seams_.settings);
-    } catch (const std::exception& e) {
-        report(e.what());
+    if (!seams_.worker) {
+        PortLease::Hold hold;
+        if (seams_.lease && !(hold = seams_.lease->take(kLeaseManual)))
+            return;
+        try {
+            tarvelo::switchOutputsOff(seams_.port, seams_.settings);
+        } catch (const std::exception& e) {
+            report(e.what());
+        }
+        return;
     }
+    MachineWorker& worker = *seams_.worker;
+    worker.thread().run([&worker, &port = seams_.port, settings = seams_.settings, lease = seams_.lease,
+                         window = QPointer<TFormManuell>(this)] {
+        PortLease::Hold hold;
+        if (lease && !(hold = lease->take(kLeaseManual)))
+            return;
+        std::string error;
+        try {
+            tarvelo::switchOutputsOff(port, settings);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        hold.release();
+        if (!error.empty())
+            worker.toWindow([window, error] {
+                if (window)
+                    window->report(error);
+            });
+    });
 }
 
 void TFormManuell::keyPressEvent(QKeyEvent* event)

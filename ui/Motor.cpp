@@ -7,22 +7,28 @@
 #include "ui/FixedWindow.h"
 #include "ui/HoldButton.h"
 #include "ui/KeyFilter.h"
+#include "ui/MachineWorker.h"
 
 #include <QCheckBox>
 #include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHideEvent>
 #include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
+#include <QShowEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <array>
+#include <atomic>
+#include <mutex>
 
 namespace tarvelo {
 namespace {
@@ -59,8 +65,72 @@ void showDisplay(QLabel* label, const BenchDisplay& d, bool whiteWhenLit = false
 
 } // namespace
 
+// The bench and what goes between the machine thread and the window. The
+// tasks and commands on the machine thread hold it too, so a window destroyed
+// while one is queued leaves them a bench to finish on.
+struct TFormMotor::Shared {
+    // Passes on to the machine thread's pump, then publishes the bench.
+    class Pump final : public EventPump {
+    public:
+        Pump(EventPump& inner, Shared& shared) : inner_(inner), shared_(shared) {}
+        void processEvents() override
+        {
+            inner_.processEvents();
+            shared_.publish(false);
+        }
+        bool actsInVirtualTime() const override { return inner_.actsInVirtualTime(); }
+        bool stopRequested() const noexcept override { return inner_.stopRequested(); }
+        void idle() override { inner_.idle(); }
+
+    private:
+        EventPump& inner_;
+        Shared& shared_;
+    };
+
+    // The bench in the window's thread, on the window's loops.
+    explicit Shared(MachineContext& windowThread) : bench(windowThread) {}
+    // The bench on the machine thread.
+    Shared(MachineWorker& worker, Port& port, MachineSettings& settings)
+        : pump(std::in_place, worker.thread().events(), *this),
+          context(worker.context(port, settings, *pump)),
+          bench(*context)
+    {
+    }
+
+    // Machine thread: copies the bench for the window. Inside a loop a copy
+    // is skipped while the window takes the last one (the loop never waits
+    // for the window); at the end of a task it waits.
+    void publish(bool wait)
+    {
+        std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
+        if (wait)
+            lock.lock();
+        else if (!lock.try_lock())
+            return;
+        copyForDisplay(bench, bench.ListBox1, published);
+        fresh.store(true, std::memory_order_release);
+    }
+    // Window thread: the latest copy into view, if there is a new one.
+    void take(MotorTestView& view)
+    {
+        if (!fresh.exchange(false, std::memory_order_acquire))
+            return;
+        std::lock_guard<std::mutex> lock(mutex);
+        copyForDisplay(published, published.ListBox1, view);
+    }
+
+    std::optional<Pump> pump;
+    std::optional<MachineContext> context;
+    MotorTest bench;
+    std::mutex mutex;
+    MotorTestView published;
+    std::atomic<bool> fresh{false};
+};
+
 TFormMotor::TFormMotor(const SetupSeams& seams, QWidget* parent)
-    : QDialog(parent), seams_(seams), loops_(seams, [this] { render(); }), bench_(loops_.context())
+    : QDialog(parent), seams_(seams), loops_(seams, [this] { render(); }),
+      shared_(seams.worker ? std::make_shared<Shared>(*seams.worker, seams.port, seams.settings)
+                           : std::make_shared<Shared>(loops_.context()))
 {
     setObjectName(QStringLiteral("FormMotor"));
     setWindowTitle(QStringLiteral(" Tarvelo  Motor-Test"));
@@ -90,27 +160,69 @@ TFormMotor::TFormMotor(const SetupSeams& seams, QWidget* parent)
     for (QSpinBox* box : findChildren<QSpinBox*>())
         box->setMaximumSize(56, 18);
     setFixedSize(409, 253);
+    // What a test on the machine thread shows while it runs.
+    connect(&showTimer_, &QTimer::timeout, this, [this] { render(); });
     render();
 }
 
-template <typename F> void TFormMotor::handle(F&& handler)
+// A bench still busy on the machine thread ends as a closed window ends it.
+TFormMotor::~TFormMotor()
 {
-    handler();
-    render();
+    if (seams_.worker)
+        seams_.worker->commands().post([shared = shared_] { shared->bench.FormClose(); }, true);
 }
 
-// A handler whose loop drives the port (input test, cycle test, measurement)
-// holds the lease while it runs; one clicked while another such loop runs is
-// ignored, so the measurement can no longer start inside a cycle test.
-template <typename F> void TFormMotor::handleDriving(F&& handler)
+MotorTest& TFormMotor::bench() { return shared_->bench; }
+
+void TFormMotor::handle(std::function<void(MotorTest&)> handler, bool urgent)
 {
-    PortLease::Hold hold;
-    if (seams_.lease) {
-        hold = seams_.lease->take(kLeaseMotorTest);
-        if (!hold)
-            return;
+    if (!seams_.worker) {
+        handler(shared_->bench);
+        render();
+        return;
     }
-    handle(std::forward<F>(handler));
+    MachineWorker& worker = *seams_.worker;
+    worker.commands().post([shared = shared_, handler = std::move(handler)] { handler(shared->bench); }, urgent);
+    // A running test applies the command at its next pass; otherwise this
+    // task does. Then the window shows the result.
+    worker.thread().run([shared = shared_, &worker, window = QPointer<TFormMotor>(this)] {
+        worker.thread().events().processEvents();
+        shared->publish(true);
+        worker.toWindow([window] {
+            if (window)
+                window->render();
+        });
+    });
+}
+
+// The input test, the cycle test and the measurement drive the port in a
+// loop; one started while another runs is ignored (the measurement can no
+// longer start inside a cycle test).
+void TFormMotor::handleDriving(std::function<void(MotorTest&)> handler)
+{
+    if (loopRunning_)
+        return;
+    loopRunning_ = true;
+    if (!seams_.worker) {
+        handler(shared_->bench);
+        loopEnded();
+        return;
+    }
+    MachineWorker& worker = *seams_.worker;
+    worker.thread().run([shared = shared_, &worker, handler = std::move(handler), window = QPointer<TFormMotor>(this)] {
+        handler(shared->bench);
+        shared->publish(true);
+        worker.toWindow([window] {
+            if (window)
+                window->loopEnded();
+        });
+    });
+}
+
+void TFormMotor::loopEnded()
+{
+    loopRunning_ = false;
+    render();
 }
 
 void TFormMotor::makeControls()
@@ -141,7 +253,7 @@ void TFormMotor::makeControls()
         auto* e = new QLineEdit(text, parent);
         e->setObjectName(name);
         connect(e, &QLineEdit::textEdited, this, [this, member](const QString& t) {
-            bench_.*member = t.toStdString();
+            handle([member, text = t.toStdString()](MotorTest& bench) { bench.*member = text; });
         });
         return e;
     };
@@ -158,7 +270,9 @@ void TFormMotor::makeControls()
     editPort->setObjectName(QStringLiteral("EditPort"));
     KeyFilter::install(editPort, nullptr, keys::digits);
     connect(editPort, &QLineEdit::textEdited, this,
-            [this](const QString& t) { handle([&] { bench_.EditPortChange(t.toStdString()); }); });
+            [this](const QString& t) {
+                handle([text = t.toStdString()](MotorTest& bench) { bench.EditPortChange(text); });
+            });
     portRow->addWidget(editPort);
     columns[0]->addWidget(port);
 
@@ -200,13 +314,13 @@ void TFormMotor::makeControls()
     auto* get = flat(QStringLiteral("Get"), motor, QStringLiteral("SpeedButton11"));
     motorGrid->addWidget(get, 3, 2);
     columns[1]->addWidget(motor);
-    connect(onOff, &QToolButton::clicked, this, [this] { handle([&] { bench_.SpeedButton1Click(); }); });
-    connect(reverse, &QToolButton::clicked, this, [this] { handle([&] { bench_.SpeedButton2Click(); }); });
-    connect(adjustL_, &HoldButton::held, this, [this] { handle([&] { bench_.adjustDown(true); }); });
-    connect(adjustR_, &HoldButton::held, this, [this] { handle([&] { bench_.adjustDown(false); }); });
+    connect(onOff, &QToolButton::clicked, this, [this] { handle([](MotorTest& bench) { bench.SpeedButton1Click(); }); });
+    connect(reverse, &QToolButton::clicked, this, [this] { handle([](MotorTest& bench) { bench.SpeedButton2Click(); }); });
+    connect(adjustL_, &HoldButton::held, this, [this] { handle([](MotorTest& bench) { bench.adjustDown(true); }); });
+    connect(adjustR_, &HoldButton::held, this, [this] { handle([](MotorTest& bench) { bench.adjustDown(false); }); });
     for (HoldButton* b : {adjustL_, adjustR_})
-        connect(b, &HoldButton::letGo, this, [this] { handle([&] { bench_.adjustUp(); }); });
-    connect(get, &QToolButton::pressed, this, [this] { handle([&] { bench_.SpeedButton11MouseDown(); }); });
+        connect(b, &HoldButton::letGo, this, [this] { handle([](MotorTest& bench) { bench.adjustUp(); }, true); });
+    connect(get, &QToolButton::pressed, this, [this] { handle([](MotorTest& bench) { bench.SpeedButton11MouseDown(); }); });
 
     auto* input = group(QStringLiteral("      Input-Test "));
     auto* inputGrid = new QGridLayout(input);
@@ -226,15 +340,16 @@ void TFormMotor::makeControls()
     inputGrid->addWidget(createList_, 2, 0, 1, 3);
     inputGrid->addWidget(motorSync_, 3, 0, 1, 3);
 
-    connect(start, &QToolButton::clicked, this, [this] { handleDriving([&] { bench_.SpeedButton3Click(); }); });
-    connect(stop, &QToolButton::clicked, this, [this] { handle([&] { bench_.SpeedButton4Click(); }); });
+    connect(start, &QToolButton::clicked, this, [this] { handleDriving([](MotorTest& bench) { bench.SpeedButton3Click(); }); });
+    connect(stop, &QToolButton::clicked, this,
+            [this] { handle([](MotorTest& bench) { bench.SpeedButton4Click(); }, true); });
     connect(createList_, &QCheckBox::toggled, this, [this](bool on) {
         if (!rendering_)
-            bench_.createList = on;
+            handle([on](MotorTest& bench) { bench.createList = on; });
     });
     connect(motorSync_, &QCheckBox::toggled, this, [this](bool on) {
         if (!rendering_)
-            handle([&] { bench_.setMotorSync(on); });
+            handle([on](MotorTest& bench) { bench.setMotorSync(on); });
     });
 
     auto* cycle = group(QStringLiteral("      Cycle-Test "));
@@ -267,11 +382,15 @@ void TFormMotor::makeControls()
     cycleGrid->addWidget(label(QStringLiteral("clocks"), cycle, QStringLiteral("StaticText7")), 1, 4);
     cycleGrid->addWidget(label(QString(), cycle, QStringLiteral("StaticText2")), 1, 5);
     grid->addWidget(cycle, 1, 0, 1, 2);
-    connect(clocks_, &QSpinBox::valueChanged, this, [this](int v) { bench_.Edit1 = std::to_string(v); });
-    connect(cycles_, &QSpinBox::valueChanged, this, [this](int v) { bench_.Edit2 = std::to_string(v); });
-    connect(onlyOneWay_, &QCheckBox::toggled, this, [this](bool on) { bench_.onlyOneWay = on; });
-    connect(run, &QToolButton::clicked, this, [this] { handleDriving([&] { bench_.SpeedButton5Click(); }); });
-    connect(cycleStop, &QToolButton::clicked, this, [this] { handle([&] { bench_.SpeedButton8Click(); }); });
+    connect(clocks_, &QSpinBox::valueChanged, this,
+            [this](int v) { handle([text = std::to_string(v)](MotorTest& bench) { bench.Edit1 = text; }); });
+    connect(cycles_, &QSpinBox::valueChanged, this,
+            [this](int v) { handle([text = std::to_string(v)](MotorTest& bench) { bench.Edit2 = text; }); });
+    connect(onlyOneWay_, &QCheckBox::toggled, this,
+            [this](bool on) { handle([on](MotorTest& bench) { bench.onlyOneWay = on; }); });
+    connect(run, &QToolButton::clicked, this, [this] { handleDriving([](MotorTest& bench) { bench.SpeedButton5Click(); }); });
+    connect(cycleStop, &QToolButton::clicked, this,
+            [this] { handle([](MotorTest& bench) { bench.SpeedButton8Click(); }, true); });
 
     auto* sens = group(QStringLiteral(" Sens Autodetect "));
     auto* sensGrid = new QGridLayout(sens);
@@ -290,8 +409,8 @@ void TFormMotor::makeControls()
     columns[2]->addWidget(sens);
     columns[2]->addWidget(input);
     columns[2]->addStretch(1);
-    connect(measure, &QPushButton::clicked, this, [this] { handleDriving([&] { bench_.Button1Click(); }); });
-    connect(apply, &QPushButton::clicked, this, [this] { handle([&] { bench_.Button2Click(); }); });
+    connect(measure, &QPushButton::clicked, this, [this] { handleDriving([](MotorTest& bench) { bench.Button1Click(); }); });
+    connect(apply, &QPushButton::clicked, this, [this] { handle([](MotorTest& bench) { bench.Button2Click(); }); });
 
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("ListBox1"));
@@ -305,9 +424,9 @@ void TFormMotor::makeControls()
     buttons->addWidget(close, 1, 0, 1, 2);
     grid->addLayout(buttons, 1, 2, Qt::AlignBottom);
     connect(save, &QToolButton::clicked, this, &TFormMotor::SpeedButton10Click);
-    connect(clear, &QToolButton::clicked, this, [this] { handle([&] { bench_.SpeedButton9Click(); }); });
+    connect(clear, &QToolButton::clicked, this, [this] { handle([](MotorTest& bench) { bench.SpeedButton9Click(); }); });
     connect(close, &QToolButton::clicked, this, [this] {
-        handle([&] { bench_.SpeedButton4Click(); });
+        handle([](MotorTest& bench) { bench.SpeedButton4Click(); }, true);
         this->close();
     });
 }
@@ -318,7 +437,8 @@ void TFormMotor::SpeedButton10Click()
     if (!path)
         return;
     try {
-        writeFileAtomically(*path, bench_.listText());
+        render(); // the readings up to now
+        writeFileAtomically(*path, readingsText(shown_.ListBox1));
     } catch (const FileError& e) {
         seams_.prompter.ask("Tarvelo", e.what(), PromptIcon::Error, PromptButtons::Ok);
     }
@@ -330,66 +450,100 @@ QLineEdit* TFormMotor::edit(const QString& objectName) const { return findChild<
 
 void TFormMotor::render()
 {
+    if (seams_.worker)
+        shared_->take(shown_);
+    else
+        copyForDisplay(shared_->bench, shared_->bench.ListBox1, shown_);
+    paint();
+}
+
+void TFormMotor::paint()
+{
     rendering_ = true;
-    button(QStringLiteral("SpeedButton1"))->setText(QString::fromStdString(bench_.SpeedButton1));
-    button(QStringLiteral("SpeedButton2"))->setText(QString::fromStdString(bench_.SpeedButton2));
-    button(QStringLiteral("SpeedButton5"))->setText(QString::fromStdString(bench_.SpeedButton5));
+    button(QStringLiteral("SpeedButton1"))->setText(QString::fromStdString(shown_.SpeedButton1));
+    button(QStringLiteral("SpeedButton2"))->setText(QString::fromStdString(shown_.SpeedButton2));
+    button(QStringLiteral("SpeedButton5"))->setText(QString::fromStdString(shown_.SpeedButton5));
     const auto textColour = [this](const char* name, BenchColour c) {
         button(QString::fromLatin1(name))->setStyleSheet(QStringLiteral("color: %1;").arg(colourName(c)));
     };
-    textColour("SpeedButton3", bench_.SpeedButton3);
-    textColour("SpeedButton4", bench_.SpeedButton4);
-    textColour("SpeedButton8", bench_.SpeedButton8);
-    const Lamp lamps[3] = {bench_.Shape1, bench_.Shape3, bench_.Shape4};
+    textColour("SpeedButton3", shown_.SpeedButton3);
+    textColour("SpeedButton4", shown_.SpeedButton4);
+    textColour("SpeedButton8", shown_.SpeedButton8);
+    const Lamp lamps[3] = {shown_.Shape1, shown_.Shape3, shown_.Shape4};
     for (int i = 0; i < 3; ++i)
         lamps_[i]->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 6px; border: 1px solid grey;")
                                      .arg(lampName(lamps[i])));
-    showDisplay(text(QStringLiteral("StaticText1")), bench_.StaticText1);
-    showDisplay(text(QStringLiteral("StaticText8")), bench_.StaticText8);
-    showDisplay(text(QStringLiteral("StaticText15")), bench_.StaticText15);
-    showDisplay(text(QStringLiteral("StaticText2")), bench_.StaticText2, true);
-    showDisplay(text(QStringLiteral("StaticText5")), bench_.StaticText5, true);
-    showDisplay(text(QStringLiteral("StaticText18")), bench_.StaticText18);
-    showDisplay(text(QStringLiteral("StaticText19")), bench_.StaticText19);
+    showDisplay(text(QStringLiteral("StaticText1")), shown_.StaticText1);
+    showDisplay(text(QStringLiteral("StaticText8")), shown_.StaticText8);
+    showDisplay(text(QStringLiteral("StaticText15")), shown_.StaticText15);
+    showDisplay(text(QStringLiteral("StaticText2")), shown_.StaticText2, true);
+    showDisplay(text(QStringLiteral("StaticText5")), shown_.StaticText5, true);
+    showDisplay(text(QStringLiteral("StaticText18")), shown_.StaticText18);
+    showDisplay(text(QStringLiteral("StaticText19")), shown_.StaticText19);
     const auto setText = [this](const char* name, const std::string& value) {
         QLineEdit* e = edit(QString::fromLatin1(name));
         if (e->text().toStdString() != value)
             e->setText(QString::fromStdString(value));
     };
-    setText("EditPort", bench_.EditPort);
-    setText("Edit5", bench_.Edit5);
-    setText("Edit6", bench_.Edit6);
-    motorSync_->setChecked(bench_.motorSync);
-    motorSync_->setEnabled(bench_.motorSyncEnabled);
-    // The list grows by appending; anything else (Clear) rebuilds it.
-    if (list_->count() > static_cast<int>(bench_.ListBox1.size()))
+    if (paintedTextsSet_ != shown_.textsSet) {
+        setText("EditPort", shown_.EditPort);
+        setText("Edit5", shown_.Edit5);
+        setText("Edit6", shown_.Edit6);
+        paintedTextsSet_ = shown_.textsSet;
+    }
+    motorSync_->setChecked(shown_.motorSync);
+    motorSync_->setEnabled(shown_.motorSyncEnabled);
+    // The list grows by appending; "Clear" rebuilds it.
+    if (paintedListClears_ != shown_.listClears || list_->count() > static_cast<int>(shown_.ListBox1.size()))
         list_->clear();
-    for (int i = list_->count(); i < static_cast<int>(bench_.ListBox1.size()); ++i)
-        list_->addItem(QString::fromStdString(bench_.ListBox1[static_cast<std::size_t>(i)]));
+    paintedListClears_ = shown_.listClears;
+    for (int i = list_->count(); i < static_cast<int>(shown_.ListBox1.size()); ++i)
+        list_->addItem(QString::fromStdString(shown_.ListBox1[static_cast<std::size_t>(i)]));
     rendering_ = false;
 }
 
+// Opening takes the port for the window; a window refused closes again.
 void TFormMotor::showEvent(QShowEvent* event)
 {
-    bench_.FormShow(seams_.settings.text(Setting::PortAdresse), seams_.settings.text(Setting::SensorNull));
-    render();
     QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (seams_.lease && !lease_) {
+        lease_ = seams_.lease->take(kLeaseMotorTest);
+        if (!lease_) {
+            seams_.prompter.warn(kLeaseCaption, seams_.lease->refusal());
+            QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+            return;
+        }
+    }
+    handle([port = seams_.settings.text(Setting::PortAdresse), null = seams_.settings.text(Setting::SensorNull)](
+               MotorTest& bench) { bench.FormShow(port, null); });
+    if (seams_.worker)
+        showTimer_.start(40);
 }
 
-void TFormMotor::closeEvent(QCloseEvent* event)
-{
-    adjustL_->letGoNow();
-    adjustR_->letGoNow();
-    bench_.FormClose();
-    render();
-    QDialog::closeEvent(event);
-}
-
+// Hidden by any means (closed, Esc, the close button): the tests end and a
+// motor left on stops; the port goes back once that is written.
 void TFormMotor::hideEvent(QHideEvent* event)
 {
     adjustL_->letGoNow();
     adjustR_->letGoNow();
     QDialog::hideEvent(event);
+    if (event->spontaneous() || (seams_.lease && !lease_))
+        return;
+    showTimer_.stop();
+    handle([](MotorTest& bench) { bench.FormClose(); }, true);
+    if (!seams_.worker) {
+        lease_.release();
+        return;
+    }
+    MachineWorker& worker = *seams_.worker;
+    worker.thread().run([&worker, window = QPointer<TFormMotor>(this)] {
+        worker.toWindow([window] {
+            if (window && !window->isVisible())
+                window->lease_.release();
+        });
+    });
 }
 
 void TFormMotor::changeEvent(QEvent* event)

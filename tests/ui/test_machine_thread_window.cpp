@@ -13,6 +13,7 @@
 #include "ui/JobControls.h"
 #include "ui/MachineWorker.h"
 #include "ui/Manuell.h"
+#include "ui/Motor.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QThread>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 #include <atomic>
@@ -426,6 +428,74 @@ TEST_F(MachineThreadWindowTest, HoldButtonsAndLiveStatusDriveThePortFromTheMachi
     EXPECT_EQ(simulator->trace()[before].value, 0);
     EXPECT_FALSE(lease.busy());
     form.close();
+}
+
+TEST_F(MachineThreadWindowTest, MotorTestRunsOnTheMachineThreadUnderTheWindowsLeaseAndStopsAtTheNextPass)
+{
+    auto window = startThreaded();
+    PortLease& lease = window.windows().lease();
+    TFormMotor& form = window.windows().motorWindow();
+    form.show();
+    settle(worker);
+    form.render();
+    // Open, the window holds the port; its fields show the machine's port.
+    EXPECT_EQ(lease.holder(), std::string(kLeaseMotorTest));
+    EXPECT_FALSE(lease.take(kLeaseJob));
+    EXPECT_EQ(form.edit("EditPort")->text(), QString::fromStdString(settings.text(Setting::PortAdresse)));
+
+    // The cycle test with the X motor's direction and a sensor value never
+    // read: it polls every millisecond until stopped.
+    form.edit("Edit3")->clear();
+    QTest::keyClicks(form.edit("Edit3"), QStringLiteral("128"));
+    form.edit("Edit5")->clear();
+    QTest::keyClicks(form.edit("Edit5"), QStringLiteral("999"));
+    settle(worker);
+    const std::size_t before = simulator->trace().size();
+    gate.closeAt(gate.nowUs() + 50'000);
+    form.button("SpeedButton5")->click();
+    ASSERT_TRUE(gate.waitReached());
+
+    // Running there, shown here; the measurement cannot start meanwhile.
+    form.render();
+    EXPECT_EQ(form.button("SpeedButton5")->text(), "BUSY");
+    EXPECT_EQ(simulator->outputByte(), 128);
+    form.findChild<QPushButton*>("Button1")->click();
+    form.button("SpeedButton8")->click();
+    gate.open();
+    settle(worker);
+    form.render();
+
+    // The stop's write and the motor guard's, nothing of a measurement.
+    ASSERT_EQ(simulator->trace().size() - before, 3u);
+    EXPECT_EQ(simulator->trace()[before].value, 128);
+    for (std::size_t i = before + 1; i < simulator->trace().size(); ++i) {
+        EXPECT_EQ(simulator->trace()[i].value, 0);
+        EXPECT_LE(simulator->trace()[i].timeUs - gate.gateUs(), 1000); // the next pass
+    }
+    EXPECT_EQ(form.button("SpeedButton5")->text(), "RUN");
+    EXPECT_TRUE(prompter.messages.empty());
+
+    // "ON" leaves the motor running until the window closes; then the port is free.
+    form.button("SpeedButton1")->click();
+    settle(worker);
+    EXPECT_EQ(simulator->outputByte(), 128);
+    form.close();
+    settle(worker);
+    EXPECT_EQ(simulator->outputByte(), 0);
+    EXPECT_FALSE(lease.busy());
+    form.render();
+    EXPECT_EQ(form.button("SpeedButton1")->text(), "ON");
+
+    // Something else drives the port: the window says who and does not open.
+    {
+        PortLease::Hold job = lease.take(kLeaseJob);
+        ASSERT_TRUE(job);
+        form.show();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(form.isVisible());
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0].text, lease.refusal());
+    }
 }
 
 } // namespace

@@ -140,6 +140,12 @@ TEST_F(SetupWindowsTest, MotorWindowShowsTheBenchAndStopsItsMotorWhenClosed)
     form.close();
     EXPECT_EQ(port->values(), (std::vector<int>{16, 0}));
     EXPECT_EQ(form.button("SpeedButton1")->text(), "ON");
+    // Esc hides the window without a close event: the motor stops all the same.
+    form.show();
+    form.button("SpeedButton1")->click();
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(port->values(), (std::vector<int>{16, 0, 16, 0}));
 
     form.bench().ListBox1 = {"120", "248"};
     const std::string path = dir.filePath("lesungen.txt").toStdString();
