@@ -9,6 +9,11 @@
 // table_off (the same for the table position), the poll gaps on the machine
 // thread (median, p99, max in microseconds, and how many were over 2 ms),
 // realtime (1 when granted) and the load average at the start.
+//
+// BareTimerLoop is the yardstick for those gaps: a thread that does nothing
+// but sleep to absolute 1 ms deadlines, with the same priority and for as
+// long as the job runs. Gaps it sees come from the system (other work, the
+// host of a virtual machine), not from Tarvelo.
 #include <benchmark/benchmark.h>
 
 #include "core/expansion.h"
@@ -19,6 +24,8 @@
 #include "machine/display_sink.h"
 #include "machine/event_pump.h"
 #include "machine/job.h"
+#include "machine/poll_gaps.h"
+#include "machine/realtime.h"
 #include "machine/simulated_machine.h"
 #include "machine/simulator_parameters.h"
 #include "core/file_commands.h"
@@ -40,6 +47,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef TARVELO_SOURCE_DIR
@@ -192,6 +200,38 @@ BENCHMARK(WindowJob)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+
+void BareTimerLoop(benchmark::State& state)
+{
+    const bool askRealtime = state.range(0) != 0;
+    constexpr std::int64_t kRunUs = 39'000'000; // as long as the example job
+    for (auto _ : state) {
+        const double load = loadAverage();
+        PollGapMeter gaps;
+        bool granted = false;
+        std::thread loop([&] {
+            granted = askRealtime && makeCurrentThreadRealtime(desktopRealtimeCalls()).granted();
+            RealClock clock;
+            std::int64_t deadline = clock.nowUs();
+            std::int64_t last = deadline;
+            while (deadline < kRunUs) {
+                deadline += 1000;
+                clock.sleepUntilUs(deadline);
+                const std::int64_t now = clock.nowUs();
+                gaps.record(now - last);
+                last = now;
+            }
+        });
+        loop.join();
+        state.counters["gap_median_us"] = double(gaps.percentileUs(0.5));
+        state.counters["gap_p99_us"] = double(gaps.percentileUs(0.99));
+        state.counters["gap_max_us"] = double(gaps.longestUs());
+        state.counters["gaps_over_2ms"] = double(gaps.late());
+        state.counters["realtime"] = granted ? 1 : 0;
+        state.counters["load"] = load;
+    }
+}
+BENCHMARK(BareTimerLoop)->ArgName("rt")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 } // namespace tarvelo::bench
