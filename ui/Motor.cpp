@@ -168,8 +168,11 @@ TFormMotor::TFormMotor(const SetupSeams& seams, QWidget* parent)
 // A bench still busy on the machine thread ends as a closed window ends it.
 TFormMotor::~TFormMotor()
 {
-    if (seams_.worker)
-        seams_.worker->commands().post([shared = shared_] { shared->bench.FormClose(); }, true);
+    if (!seams_.worker)
+        return;
+    MachineWorker& worker = *seams_.worker;
+    worker.commands().post([shared = shared_] { shared->bench.FormClose(); }, true);
+    worker.thread().run([&worker] { worker.thread().events().processEvents(); });
 }
 
 MotorTest& TFormMotor::bench() { return shared_->bench; }
