@@ -79,36 +79,53 @@ struct Counts {
     double table[3] = {0, 0, 0};
 };
 
-Counts countsOf(SimulatedMachine& simulator, const double (&start)[3])
+MachineSettings settingsFrom(const std::string& ini)
 {
-    simulator.update();
-    Counts counts;
-    for (Axis axis : kAllAxes) {
-        counts.pulses[axisIndex(axis)] = simulator.sensorPulses(axis);
-        counts.table[axisIndex(axis)] = simulator.tablePosition(axis) - start[axisIndex(axis)];
-    }
-    return counts;
+    MachineSettings settings;
+    loadAllSettings(ini, settings);
+    return settings;
 }
+
+// The machine of a settings file on the simulator, on the given clock, and
+// where its table started.
+struct ExampleMachine {
+    ExampleMachine(const std::string& ini, Clock& clock)
+        : settings(settingsFrom(ini)), simulator(settings, clock, loadSimulatorParameters(IniFile(ini)))
+    {
+        for (Axis axis : kAllAxes)
+            start[axisIndex(axis)] = simulator.tablePosition(axis);
+    }
+    // Sensor pulses and table travel so far.
+    Counts counts()
+    {
+        simulator.update();
+        Counts counts;
+        for (Axis axis : kAllAxes) {
+            counts.pulses[axisIndex(axis)] = simulator.sensorPulses(axis);
+            counts.table[axisIndex(axis)] = simulator.tablePosition(axis) - start[axisIndex(axis)];
+        }
+        return counts;
+    }
+
+    MachineSettings settings;
+    SimulatedMachine simulator;
+    double start[3] = {0, 0, 0};
+};
 
 // The job as `tarvelo-cli run` runs it: virtual time, no window.
 Counts virtualRun(const std::string& ini, const std::vector<std::string>& script)
 {
-    MachineSettings settings;
-    loadAllSettings(ini, settings);
     VirtualClock clock;
-    SimulatedMachine simulator(settings, clock, loadSimulatorParameters(IniFile(ini)));
-    double start[3];
-    for (Axis axis : kAllAxes)
-        start[axisIndex(axis)] = simulator.tablePosition(axis);
+    ExampleMachine machine(ini, clock);
     FunctionEventPump events;
     SilentPrompter prompter;
     TextDisplaySink display;
-    MachineContext machine{simulator, clock, events, settings, prompter, display};
+    MachineContext context{machine.simulator, clock, events, machine.settings, prompter, display};
     JobState state;
     testing::ScriptJobView view(script);
     std::vector<std::string> buffer;
-    FraesBtnClick(machine, state, view, buffer);
-    return countsOf(simulator, start);
+    FraesBtnClick(context, state, view, buffer);
+    return machine.counts();
 }
 
 double loadAverage()
@@ -134,17 +151,12 @@ void WindowJob(benchmark::State& state)
 
     for (auto _ : state) {
         const double load = loadAverage();
-        MachineSettings settings;
-        loadAllSettings(ini, settings);
         RealClock clock;
-        SimulatedMachine simulator(settings, clock, loadSimulatorParameters(IniFile(ini)));
-        double start[3];
-        for (Axis axis : kAllAxes)
-            start[axisIndex(axis)] = simulator.tablePosition(axis);
+        ExampleMachine machine(ini, clock);
         SilentPrompter prompter;
         NoChooser chooser;
         MachineWorker worker(clock, prompter, askRealtime ? desktopRealtimeCalls() : RealtimeCalls{});
-        ProgramWindows windows(ProgramSeams{settings, simulator, clock, prompter, chooser, ini,
+        ProgramWindows windows(ProgramSeams{machine.settings, machine.simulator, clock, prompter, chooser, ini,
                                             dir.path().toStdString(), scriptPath, &worker});
         TForm1& window = windows.mainWindow();
         window.show();
@@ -172,7 +184,7 @@ void WindowJob(benchmark::State& state)
             ended.exec();
         resize.stop();
 
-        const Counts got = countsOf(simulator, start);
+        const Counts got = machine.counts();
         long long missed = 0;
         double tableOff = 0;
         for (std::size_t i = 0; i < 3; ++i) {

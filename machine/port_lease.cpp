@@ -9,4 +9,15 @@ std::string PortLease::refusal() const
            " steuert sie. Bitte warten, bis er beendet ist, und dann noch einmal versuchen.";
 }
 
+bool takeLease(PortLease* lease, const char* holder, Prompter& prompter, PortLease::Hold& hold)
+{
+    if (!lease)
+        return true;
+    hold = lease->take(holder);
+    if (hold)
+        return true;
+    prompter.warn(kLeaseCaption, lease->refusal());
+    return false;
+}
+
 } // namespace tarvelo

@@ -13,6 +13,8 @@
 #include <string>
 #include <utility>
 
+#include "core/prompter.h"
+
 namespace tarvelo {
 
 class PortLease {
@@ -69,6 +71,10 @@ private:
 };
 
 inline constexpr const char* kLeaseCaption = "Hinweis!";
+
+// Takes lease for holder into hold, or tells the user who has the machine and
+// returns false. No lease (a window tested alone) lets everything pass.
+bool takeLease(PortLease* lease, const char* holder, Prompter& prompter, PortLease::Hold& hold);
 // The takers, as the refusal message names them.
 inline constexpr const char* kLeaseJob = "der Fräsvorgang";
 inline constexpr const char* kLeaseManual = "die manuelle Steuerung";

@@ -495,6 +495,17 @@ void TFormEinstellungen::reportError(const std::string& text)
     seams_.prompter.ask(kTarvelo, text, PromptIcon::Error, PromptButtons::Ok);
 }
 
+// The fields, OK and Abbrechen: off while the machine thread has the settings.
+void TFormEinstellungen::enableFields(bool enabled)
+{
+    for (QWidget* field : fields_)
+        if (field)
+            field->setEnabled(enabled);
+    for (const char* name : {"ColorButton1", "ColorButton2"})
+        if (auto* b = findChild<QPushButton*>(QString::fromLatin1(name)))
+            b->setEnabled(enabled);
+}
+
 // The hold buttons and the calibration buttons: off while a calibration drives the port.
 void TFormEinstellungen::enableDrivers(bool enabled)
 {
@@ -554,12 +565,7 @@ template <typename F> void TFormEinstellungen::calibrate(F&& procedure, const Se
 void TFormEinstellungen::calibrateOnMachineThread(std::function<void(MachineContext&, JobState&)> procedure,
                                                   PortLease::Hold hold)
 {
-    for (QWidget* field : fields_)
-        if (field)
-            field->setEnabled(false);
-    for (const char* name : {"ColorButton1", "ColorButton2"})
-        if (auto* b = findChild<QPushButton*>(QString::fromLatin1(name)))
-            b->setEnabled(false);
+    enableFields(false);
     MachineWorker& worker = *seams_.worker;
     auto lease = std::make_shared<PortLease::Hold>(std::move(hold));
     worker.thread().run([&worker, procedure = std::move(procedure), context = worker.context(seams_.port, seams_.settings),
@@ -587,12 +593,7 @@ void TFormEinstellungen::calibrationEnded(const JobState& state, const std::stri
         seams_.state.YWar = state.YWar;
         seams_.state.ZWar = state.ZWar;
         seams_.state.Abbruch = state.Abbruch;
-        for (QWidget* field : fields_)
-            if (field)
-                field->setEnabled(true);
-        for (const char* name : {"ColorButton1", "ColorButton2"})
-            if (auto* b = findChild<QPushButton*>(QString::fromLatin1(name)))
-                b->setEnabled(true);
+        enableFields(true);
     }
     calibrating_ = false;
     enableDrivers(true);

@@ -96,6 +96,7 @@ private:
                                   PortLease::Hold hold);
     void calibrationEnded(const JobState& state, const std::string& error, const std::string& gaps);
     void enableDrivers(bool enabled);
+    void enableFields(bool enabled);
     void AutoSensorNullBtnClick();
     void SensAutoBtnClick(Axis axis);
     void FahreNeutralBtnClick();

@@ -309,13 +309,8 @@ void JobControls::runJob(JobOptions& options)
     if (running_)
         return; // a second click while the job winds down after a time-out
     PortLease::Hold hold;
-    if (parts_.lease) {
-        hold = parts_.lease->take(kLeaseJob);
-        if (!hold) {
-            parts_.prompter.warn(kLeaseCaption, parts_.lease->refusal());
-            return;
-        }
-    }
+    if (!takeLease(parts_.lease, kLeaseJob, parts_.prompter, hold))
+        return;
     if (parts_.worker) {
         runOnMachineThread(options, std::move(hold));
         return;

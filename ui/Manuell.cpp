@@ -237,30 +237,27 @@ void TFormManuell::report(const std::string& text)
 // window); the settings go with it as they are now.
 void TFormManuell::switchOutputsOff()
 {
-    if (!seams_.worker) {
-        PortLease::Hold hold;
-        if (seams_.lease && !(hold = seams_.lease->take(kLeaseManual)))
-            return;
-        try {
-            tarvelo::switchOutputsOff(seams_.port, seams_.settings);
-        } catch (const std::exception& e) {
-            report(e.what());
-        }
-        return;
-    }
-    MachineWorker& worker = *seams_.worker;
-    worker.thread().run([&worker, &port = seams_.port, settings = seams_.settings, lease = seams_.lease,
-                         window = QPointer<TFormManuell>(this)] {
+    // The error text, empty when the write went through or was not ours to make.
+    auto write = [&port = seams_.port, settings = seams_.settings, lease = seams_.lease]() -> std::string {
         PortLease::Hold hold;
         if (lease && !(hold = lease->take(kLeaseManual)))
-            return;
-        std::string error;
+            return {};
         try {
             tarvelo::switchOutputsOff(port, settings);
         } catch (const std::exception& e) {
-            error = e.what();
+            return e.what();
         }
-        hold.release();
+        return {};
+    };
+    if (!seams_.worker) {
+        const std::string error = write();
+        if (!error.empty())
+            report(error);
+        return;
+    }
+    MachineWorker& worker = *seams_.worker;
+    worker.thread().run([&worker, write = std::move(write), window = QPointer<TFormManuell>(this)] {
+        const std::string error = write();
         if (!error.empty())
             worker.toWindow([window, error] {
                 if (window)
@@ -320,13 +317,8 @@ void TFormManuell::keyOnMachineThread(ManualKey key, QKeyEvent* event)
         return;
     }
     PortLease::Hold hold;
-    if (seams_.lease) {
-        hold = seams_.lease->take(kLeaseManual);
-        if (!hold) {
-            seams_.prompter.warn(kLeaseCaption, seams_.lease->refusal());
-            return;
-        }
-    }
+    if (!takeLease(seams_.lease, kLeaseManual, seams_.prompter, hold))
+        return;
     jogging_ = true;
     jogState_ = seams_.state;
     MachineWorker& worker = *seams_.worker;

@@ -511,13 +511,9 @@ void TFormMotor::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    if (seams_.lease && !lease_) {
-        lease_ = seams_.lease->take(kLeaseMotorTest);
-        if (!lease_) {
-            seams_.prompter.warn(kLeaseCaption, seams_.lease->refusal());
-            QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
-            return;
-        }
+    if (!lease_ && !takeLease(seams_.lease, kLeaseMotorTest, seams_.prompter, lease_)) {
+        QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+        return;
     }
     handle([port = seams_.settings.text(Setting::PortAdresse), null = seams_.settings.text(Setting::SensorNull)](
                MotorTest& bench) { bench.FormShow(port, null); });

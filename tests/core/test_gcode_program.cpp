@@ -4,6 +4,7 @@
 #include "core/job_preparation.h"
 #include "core/machine_settings.h"
 #include "core/numbers.h"
+#include "travel_settings.h"
 
 #include "temp_folder.h"
 
@@ -23,15 +24,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-MachineSettings travel(const std::string& x = "0,25", const std::string& y = "0,25",
-                       const std::string& z = "0,25")
-{
-    MachineSettings settings;
-    settings.setText(Setting::XTakt, x);
-    settings.setText(Setting::YTakt, y);
-    settings.setText(Setting::ZTakt, z);
-    return settings;
-}
+using testing::travelSettings;
 
 Lines split(const std::string& text)
 {
@@ -42,7 +35,7 @@ Lines split(const std::string& text)
     return lines;
 }
 
-GcodeProgram convert(const std::string& text, const MachineSettings& settings = travel())
+GcodeProgram convert(const std::string& text, const MachineSettings& settings = travelSettings())
 {
     return convertGcode(split(text), settings);
 }
@@ -141,7 +134,7 @@ TEST(GcodeProgram, InchesAndIncrementalTargetsRoundFromTheAbsolutePosition)
     // 0.1 mm steps at 0,25 mm per pulse: the targets 0.1, 0.2, ... round to
     // 0, 1 (0.8 -> 1), 1 (1.2), 2 (1.6), 2 (2.0): each line moves by the
     // difference of rounded targets, never by its own rounded step.
-    const MachineSettings settings = travel();
+    const MachineSettings settings = travelSettings();
     const GcodeProgram program = convert("G91 G1 X0.1\nX0.1\nX0.1\nX0.1\nX0.1\nG20 X0.01\nG90 G21 Y-1\n", settings);
     const std::vector<Pulses> ends = endOfEachLine(program, settings);
     std::vector<long long> x;
@@ -238,8 +231,8 @@ TEST(GcodeProgram, RefusesWhatTheMachineCannotDoNamingLineAndWord)
 
 TEST(GcodeProgram, RefusesUnusableTravelSettings)
 {
-    EXPECT_THROW(convert("G1 X1", travel("0")), JobPreparationError);
-    EXPECT_THROW(convert("G1 X1", travel("0,25", "abc")), ConversionError);
+    EXPECT_THROW(convert("G1 X1", travelSettings("0")), JobPreparationError);
+    EXPECT_THROW(convert("G1 X1", travelSettings("0,25", "abc")), ConversionError);
 }
 
 // The millimetres written are exact multiples of the travel, which job
@@ -262,7 +255,7 @@ TEST(GcodeProgram, LongFilesEndOnTheirLastAbsoluteTargetToThePulse)
     };
     for (const Travels& t : travels) {
         SCOPED_TRACE(t.x);
-        const MachineSettings settings = travel(t.x, t.y, t.z);
+        const MachineSettings settings = travelSettings(t.x, t.y, t.z);
         std::mt19937 random(7);
         std::uniform_int_distribution<int> step(-2000, 2000);
         std::string file = "G21 G91 G1 X0\n";
@@ -310,7 +303,7 @@ double distanceToSegment(const double p[3], const double a[3], const double b[3]
 
 TEST(GcodeProgram, StraightCutsInXYZStayWithinOnePulseOfTheirLine)
 {
-    const MachineSettings settings = travel("0,01", "0,02", "0,05");
+    const MachineSettings settings = travelSettings("0,01", "0,02", "0,05");
     const char* const moves[] = {"G1 X3.07 Y-1.13 Z-0.9", "G1 X-0.05 Y2 Z4", "G1 X0.33 Y0.01 Z-0.05",
                                  "G1 X1.27 Y0 Z-0.3"};
     for (const char* move : moves) {
@@ -386,7 +379,7 @@ TEST(GcodeProgram, ArcsAreTracedWithinHalfAPulseOfTheTrueArc)
     };
     for (const Arc& arc : arcs) {
         SCOPED_TRACE(arc.text);
-        const MachineSettings settings = travel(arc.tx, arc.ty, "0,05");
+        const MachineSettings settings = travelSettings(arc.tx, arc.ty, "0,05");
         const double tx = parseDecimal(arc.tx), ty = parseDecimal(arc.ty);
         const GcodeProgram program = convert(std::string("G21 G90 F100\n") + arc.text, settings);
         const double r = std::hypot(arc.cx, arc.cy);
@@ -428,7 +421,7 @@ TEST(GcodeProgram, ArcsAreTracedWithinHalfAPulseOfTheTrueArc)
 
 TEST(GcodeProgram, HelicalArcsSpreadZAlongTheArc)
 {
-    const MachineSettings settings = travel("0,01", "0,01", "0,1");
+    const MachineSettings settings = travelSettings("0,01", "0,01", "0,1");
     const GcodeProgram program = convert("G2 I5 J0 Z-2", settings);
     Pulses p;
     long long lastZ = 0;
@@ -453,12 +446,12 @@ TEST(GcodeProgram, FileNamesAndFileReading)
     test::TempFolder folder;
     const std::string utf8 = folder.file("u.ngc");
     std::ofstream(utf8, std::ios::binary) << "(K\xC3\xBChlung)\r\nG1 X1\rG1 X2\n";
-    const GcodeProgram program = readGcodeFile(utf8, travel());
+    const GcodeProgram program = readGcodeFile(utf8, travelSettings());
     EXPECT_EQ(program.fileLines, (Lines{"(K\xC3\xBChlung)", "G1 X1", "G1 X2"}));
     EXPECT_EQ(program.expanded.back(), "N000 G01  X1  Y0  Z0");
     const std::string latin = folder.file("l.ngc");
     std::ofstream(latin, std::ios::binary) << "(K\xFChlung)\n";
-    EXPECT_EQ(readGcodeFile(latin, travel()).fileLines, (Lines{"(K\xC3\xBChlung)"}));
+    EXPECT_EQ(readGcodeFile(latin, travelSettings()).fileLines, (Lines{"(K\xC3\xBChlung)"}));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/machine_settings.h"
 #include "core/numbers.h"
+#include "travel_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,7 @@ namespace {
 
 using Buffer = std::vector<std::string>;
 
-MachineSettings travelSettings(const std::string& x = "0,25", const std::string& y = "0,25",
-                               const std::string& z = "0,25")
-{
-    MachineSettings settings;
-    settings.setText(Setting::XTakt, x);
-    settings.setText(Setting::YTakt, y);
-    settings.setText(Setting::ZTakt, z);
-    return settings;
-}
+using testing::travelSettings;
 
 Buffer prepared(const std::string& line, const MachineSettings& settings = travelSettings())
 {
