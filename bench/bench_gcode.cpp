@@ -7,7 +7,7 @@
 #include "core/gcode_program.h"
 #include "core/machine_settings.h"
 #include "preview/preview.h"
-#include "ui/qimage_canvas.h"
+#include "render/qimage_canvas.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 #include "stress_script.h"
 
 #include "preview/preview.h"
-#include "ui/qimage_canvas.h"
+#include "render/qimage_canvas.h"
 
 #include <benchmark/benchmark.h>
 

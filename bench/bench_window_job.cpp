@@ -29,11 +29,11 @@
 #include "machine/simulated_machine.h"
 #include "machine/simulator_parameters.h"
 #include "core/file_commands.h"
-#include "ui/JobControls.h"
-#include "ui/MachineWorker.h"
-#include "ui/PreviewPanel.h"
+#include "ui/main_window/JobControls.h"
+#include "ui/machine_bridge/MachineWorker.h"
+#include "ui/main_window/panels/PreviewPanel.h"
 #include "ui/ProgramWindows.h"
-#include "ui/Unit1.h"
+#include "ui/main_window/MainWindow.h"
 #include "script_job_view.h"
 
 #include <QApplication>

@@ -12,7 +12,7 @@
 #include "core/settings_file_check.h"
 #include "preview/preview.h"
 #include "preview/view_rules.h"
-#include "ui/qimage_canvas.h"
+#include "render/qimage_canvas.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -28,7 +28,7 @@
 #include "machine/realtime.h"
 #include "machine/simulated_machine.h"
 #include "interrupt.h"
-#include "ui/JobProgressText.h"
+#include "machine/job_progress_text.h"
 
 #include <cmath>
 #include <iostream>

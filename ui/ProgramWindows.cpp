@@ -1,17 +1,17 @@
 #include "ui/ProgramWindows.h"
 
 #include "core/gcode_export.h"
-#include "ui/CommandWindows.h"
-#include "ui/Einstellungen.h"
-#include "ui/Kurzanleitung.h"
-#include "ui/Manuell.h"
-#include "ui/Motor.h"
-#include "ui/PreviewPanel.h"
-#include "ui/RecentFilesMenu.h"
-#include "ui/GcodeView.h"
-#include "ui/Toolbar.h"
-#include "ui/Ueber.h"
-#include "ui/Unit1.h"
+#include "ui/command_windows/CommandWindows.h"
+#include "ui/setup_windows/SettingsWindow.h"
+#include "ui/info_windows/HelpWindow.h"
+#include "ui/setup_windows/ManualControlWindow.h"
+#include "ui/setup_windows/MotorTestWindow.h"
+#include "ui/main_window/panels/PreviewPanel.h"
+#include "ui/main_window/RecentFilesMenu.h"
+#include "ui/main_window/GcodeView.h"
+#include "ui/main_window/Toolbar.h"
+#include "ui/info_windows/AboutWindow.h"
+#include "ui/main_window/MainWindow.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -19,6 +19,58 @@
 #include <QSlider>
 
 namespace tarvelo {
+
+// The command windows of the running program: they draw into the main window's
+// preview panel; resetZoom sets its zoom bar back to the start factor (which
+// redraws). The owner plugs their openers and the workpiece and zero point
+// buttons into the main window.
+class ProgramCommandWindows {
+public:
+    ProgramCommandWindows(ScriptEditor& editor, Prompter& prompter, const MachineSettings& settings,
+                          const std::string& iniPath, QWidget* mainWindow, PreviewPanel& panel,
+                          std::function<void()> resetZoom);
+    ~ProgramCommandWindows();
+    CommandWindows& windows() { return *windows_; }
+
+private:
+    std::unique_ptr<DialogPreview> preview_;
+    std::unique_ptr<CommandWindows> windows_;
+};
+
+namespace {
+
+// The main window's preview panel as the command windows see it.
+class PanelPreview final : public DialogPreview {
+public:
+    PanelPreview(PreviewPanel& panel, std::function<void()> resetZoom)
+        : panel_(panel), resetZoom_(std::move(resetZoom)) {}
+    void drawElement(const Draw& draw) override { panel_.drawElement(draw); }
+    void neuZeichnen() override { panel_.NeuZeichnen(); }
+    void redrawWithBackground() override { panel_.redrawAll(); }
+    void resetView() override
+    {
+        resetZoom_();
+        panel_.reframe();
+    }
+
+private:
+    PreviewPanel& panel_;
+    std::function<void()> resetZoom_;
+};
+
+} // namespace
+
+ProgramCommandWindows::ProgramCommandWindows(ScriptEditor& editor, Prompter& prompter,
+                                             const MachineSettings& settings, const std::string& iniPath,
+                                             QWidget* mainWindow, PreviewPanel& panel,
+                                             std::function<void()> resetZoom)
+    : preview_(std::make_unique<PanelPreview>(panel, std::move(resetZoom))),
+      windows_(std::make_unique<CommandWindows>(CommandWindowsSeams{
+          editor, prompter, settings, *preview_, panel.zeroPointAndWorkpiece(), iniPath, mainWindow}))
+{
+}
+
+ProgramCommandWindows::~ProgramCommandWindows() = default;
 
 QString dialogButtonName(CommandDialog dialog)
 {

@@ -8,7 +8,7 @@
 #include "core/recent_files.h"
 #include "core/script_editor.h"
 #include "machine/port_lease.h"
-#include "ui/CommandButtons.h"
+#include "ui/main_window/CommandButtons.h"
 
 #include <memory>
 #include <string>

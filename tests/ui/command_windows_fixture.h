@@ -8,8 +8,8 @@
 #include "core/script_line.h"
 #include "scripted_prompter.h"
 #include "recording_canvas.h"
-#include "ui/CommandWindows.h"
-#include "ui/DialogPreview.h"
+#include "ui/command_windows/CommandWindows.h"
+#include "ui/command_windows/DialogPreview.h"
 
 #include <QDialog>
 #include <QTemporaryDir>

@@ -3,8 +3,8 @@
 # Network only, as a second program start does.
 add_executable(tarvelo_instance_probe
   ${CMAKE_CURRENT_LIST_DIR}/instance_probe/probe_main.cpp
-  ${PROJECT_SOURCE_DIR}/ui/MainInstance.h
-  ${PROJECT_SOURCE_DIR}/ui/MainInstance.cpp
+  ${PROJECT_SOURCE_DIR}/ui/platform/SingleInstance.h
+  ${PROJECT_SOURCE_DIR}/ui/platform/SingleInstance.cpp
 )
 set_target_properties(tarvelo_instance_probe PROPERTIES AUTOMOC ON)
 target_include_directories(tarvelo_instance_probe PRIVATE ${PROJECT_SOURCE_DIR})

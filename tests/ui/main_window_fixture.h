@@ -8,10 +8,10 @@
 #include "scripted_file_chooser.h"
 #include "scripted_prompter.h"
 #include "core/script_editor.h"
-#include "ui/PreviewPanel.h"
+#include "ui/main_window/panels/PreviewPanel.h"
 #include "ui/ProgramWindows.h"
-#include "ui/ScriptList.h"
-#include "ui/Unit1.h"
+#include "ui/main_window/panels/ScriptList.h"
+#include "ui/main_window/MainWindow.h"
 
 #include <QFile>
 #include <QTemporaryDir>

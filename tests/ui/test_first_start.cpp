@@ -4,7 +4,7 @@
 
 #include "core/file_error.h"
 #include "core/ini_file.h"
-#include "ui/FirstStart.h"
+#include "ui/platform/FirstStart.h"
 
 #include <QLabel>
 #include <QStatusBar>

@@ -6,12 +6,12 @@
 #include "main_window_fixture.h"
 
 #include "machine/simulated_machine.h"
-#include "ui/GcodeList.h"
-#include "ui/GcodeView.h"
-#include "ui/JobControls.h"
-#include "ui/JobProgressText.h"
-#include "ui/PreviewImage.h"
-#include "ui/Toolbar.h"
+#include "ui/main_window/panels/GcodeList.h"
+#include "ui/main_window/GcodeView.h"
+#include "ui/main_window/JobControls.h"
+#include "machine/job_progress_text.h"
+#include "ui/main_window/panels/PreviewImage.h"
+#include "ui/main_window/Toolbar.h"
 
 #include <QAccessible>
 #include <QAction>

@@ -8,12 +8,12 @@
 
 #include "machine/port_lease.h"
 #include "machine/simulated_machine.h"
-#include "ui/Einstellungen.h"
-#include "ui/HoldButton.h"
-#include "ui/JobControls.h"
-#include "ui/MachineWorker.h"
-#include "ui/Manuell.h"
-#include "ui/Motor.h"
+#include "ui/setup_windows/SettingsWindow.h"
+#include "ui/widgets/HoldButton.h"
+#include "ui/main_window/JobControls.h"
+#include "ui/machine_bridge/MachineWorker.h"
+#include "ui/setup_windows/ManualControlWindow.h"
+#include "ui/setup_windows/MotorTestWindow.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

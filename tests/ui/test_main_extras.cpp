@@ -2,7 +2,7 @@
 #include "main_window_fixture.h"
 
 #include "core/recent_files.h"
-#include "ui/Kurzanleitung.h"
+#include "ui/info_windows/HelpWindow.h"
 
 #include <QAction>
 #include <QDir>

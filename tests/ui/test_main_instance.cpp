@@ -1,6 +1,6 @@
 // Single-instance hand-over: the joined command line, and real program starts
 // (the probe) talking over the per-user socket.
-#include "ui/MainInstance.h"
+#include "ui/platform/SingleInstance.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/MessageBoxPrompter.h"
+#include "ui/platform/MessageBoxPrompter.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>

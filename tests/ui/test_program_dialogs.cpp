@@ -2,9 +2,9 @@
 // double click on the list open the real windows, modally, over the main window.
 #include "main_window_fixture.h"
 
-#include "ui/Line.h"
-#include "ui/Nullpunkt.h"
-#include "ui/Werkstueck.h"
+#include "ui/command_windows/LineWindow.h"
+#include "ui/command_windows/ZeroPointWindow.h"
+#include "ui/command_windows/WorkpieceWindow.h"
 
 #include <QApplication>
 #include <QLineEdit>

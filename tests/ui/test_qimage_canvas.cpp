@@ -1,4 +1,4 @@
-#include "ui/qimage_canvas.h"
+#include "render/qimage_canvas.h"
 
 #include "preview/preview.h"
 

@@ -3,7 +3,7 @@
 #include "main_window_fixture.h"
 
 #include "core/command_openers.h"
-#include "ui/Toolbar.h"
+#include "ui/main_window/Toolbar.h"
 
 #include <QAction>
 #include <QApplication>

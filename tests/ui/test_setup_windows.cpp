@@ -4,9 +4,9 @@
 #include "machine/clock.h"
 #include "machine/simulated_machine.h"
 #include "scripted_prompter.h"
-#include "ui/Einstellungen.h"
-#include "ui/Manuell.h"
-#include "ui/Motor.h"
+#include "ui/setup_windows/SettingsWindow.h"
+#include "ui/setup_windows/ManualControlWindow.h"
+#include "ui/setup_windows/MotorTestWindow.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

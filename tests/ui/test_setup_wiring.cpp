@@ -1,8 +1,8 @@
 // The setup windows open from the main window's menu and buttons.
 #include "main_window_fixture.h"
-#include "ui/Einstellungen.h"
-#include "ui/Manuell.h"
-#include "ui/Motor.h"
+#include "ui/setup_windows/SettingsWindow.h"
+#include "ui/setup_windows/ManualControlWindow.h"
+#include "ui/setup_windows/MotorTestWindow.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 // the user agrees, and no exception that ends the program.
 #include "core/expansion.h"
 #include "scripted_prompter.h"
-#include "ui/GuardedApplication.h"
-#include "ui/InstanceGuard.h"
+#include "ui/platform/GuardedApplication.h"
+#include "ui/platform/InstanceGuard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The floating toolbar and how it stands in for the main window's buttons.
 #include "main_window_fixture.h"
 
-#include "ui/ButtonTable.h"
-#include "ui/Toolbar.h"
+#include "ui/main_window/ButtonTable.h"
+#include "ui/main_window/Toolbar.h"
 
 #include <QAction>
 #include <QListWidget>

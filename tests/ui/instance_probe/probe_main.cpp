@@ -6,7 +6,7 @@
 //                                    listen as "listen" does
 // Exit status: 0 handed over or listened until "quit", 2 listening failed,
 // 3 no instance took the text, 64 usage.
-#include "ui/MainInstance.h"
+#include "ui/platform/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,0 +1,609 @@
+#include "ui/main_window/JobControls.h"
+
+#include "core/expansion.h"
+#include "core/script_editor.h"
+#include "machine/job_estimate.h"
+#include "machine/motor_guard.h"
+#include "machine/outputs.h"
+#include "machine/port_lease.h"
+#include "ui/main_window/CommandButtons.h"
+#include "ui/main_window/GcodeView.h"
+#include "machine/job_progress_text.h"
+#include "ui/machine_bridge/MachineWorker.h"
+#include "ui/state/MainState.h"
+#include "ui/main_window/panels/PreviewPanel.h"
+
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QSlider>
+#include <QToolButton>
+
+#include <algorithm>
+#include <climits>
+#include <exception>
+
+namespace tarvelo {
+namespace {
+
+const QString kFraesBtn = QStringLiteral("FraesBtn");
+const QString kButtonAbbruch = QStringLiteral("ButtonAbbruch");
+const QString kButtonPause = QStringLiteral("ButtonPause");
+const QString kSpindle = QStringLiteral("ColorButton16");
+const QString kCoolant = QStringLiteral("ColorButton17");
+
+// The progress bar as a screen reader sees it: its name, the progress text
+// ("12 von 40 Zeilen (30 %)") as its value text, and the lines as its value.
+// Qt's own interface for a progress bar gives no value text.
+class ProgressAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit ProgressAccessible(QProgressBar* bar) : QAccessibleWidget(bar, QAccessible::ProgressBar) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return bar()->text();
+        return QAccessibleWidget::text(t);
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QVariant currentValue() const override { return bar()->value(); }
+    void setCurrentValue(const QVariant&) override {} // shown, not set by the user
+    QVariant maximumValue() const override { return bar()->maximum(); }
+    QVariant minimumValue() const override { return bar()->minimum(); }
+    QVariant minimumStepSize() const override { return 0; }
+
+private:
+    QProgressBar* bar() const { return static_cast<QProgressBar*>(widget()); }
+};
+
+// The job on the machine thread keeps its own copy of the list it runs.
+LineTable copyOf(LineView lines)
+{
+    LineTable copy;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        copy.push_back(lines[i]);
+    return copy;
+}
+
+// Every button that shows the action: the main window's and the toolbar's.
+void setFaceColour(QAction* action, const QColor& colour)
+{
+    for (QObject* user : action->associatedObjects()) {
+        auto* button = qobject_cast<QToolButton*>(user);
+        if (!button)
+            continue;
+        if (colour.isValid()) {
+            QPalette palette = button->palette();
+            palette.setColor(QPalette::Button, colour);
+            button->setPalette(palette);
+            button->setAutoFillBackground(true);
+        } else {
+            button->setPalette(QPalette());
+            button->setAutoFillBackground(false);
+        }
+    }
+}
+
+} // namespace
+
+// A job on the machine thread: its own flags, options and lists, which only
+// that thread touches while it runs; the window sees them through reports.
+struct JobControls::Session {
+    JobState state;
+    JobOptions options;
+    LineTable list;                  // the expanded list the job runs
+    std::vector<std::size_t> starts; // where each script or file line's part of it begins
+    std::vector<GcodeHold> holds;    // the stops of a G-code file
+    std::vector<std::string> buffer; // ListBox2
+    PortLease::Hold hold;
+    JobEnd end = JobEnd::NotStarted;
+    std::string gapReport;
+};
+
+// What the job reports to the window, from the machine thread: most reports
+// are queued to the window and the job goes on at once. Only the steps before
+// the first motor starts (the expansion and the yellow pass, whose list the
+// job runs) wait for the window, as a question does.
+class JobControls::ThreadView final : public JobView {
+public:
+    ThreadView(QPointer<JobControls> window, Session& session, MachineWorker& worker)
+        : window_(std::move(window)), session_(session), worker_(worker)
+    {
+    }
+    void setControlsEnabled(bool enabled) override
+    {
+        post([enabled](JobControls& w) { w.setControlsEnabled(enabled); });
+    }
+    void setAbortEnabled(bool enabled) override
+    {
+        post([enabled](JobControls& w) { w.setAbortEnabled(enabled); });
+    }
+    void setJobDisplaysVisible(bool visible) override
+    {
+        post([visible](JobControls& w) { w.setJobDisplaysVisible(visible); });
+    }
+    void expandLoops() override
+    {
+        wait([](JobControls& w) { w.expandLoops(); });
+    }
+    void redraw() override
+    {
+        if (session_.state.FraesVorgang) {
+            // The line just run, drawn while the next one runs.
+            post([](JobControls& w) { w.redraw(); });
+            return;
+        }
+        wait([this](JobControls& w) {
+            w.redraw();
+            session_.list = copyOf(w.expandedList());
+            session_.starts = w.lineStarts();
+            session_.holds = w.programHolds();
+        });
+    }
+    void drawZeroPoint() override
+    {
+        post([](JobControls& w) { w.drawZeroPoint(); });
+    }
+    LineView expandedList() const override { return session_.list; }
+    std::vector<std::size_t> lineStarts() const override { return session_.starts; }
+    std::vector<GcodeHold> programHolds() const override { return session_.holds; }
+    void showHoldMessage(const std::string& message) override
+    {
+        post([message](JobControls& w) { w.showHoldMessage(message); });
+    }
+    void showProgress(const JobProgress& progress) override
+    {
+        post([progress](JobControls& w) { w.showProgress(progress); });
+    }
+    void setHeld(bool held) override
+    {
+        post([held](JobControls& w) { w.setHeld(held); });
+    }
+
+private:
+    void post(std::function<void(JobControls&)> report)
+    {
+        worker_.toWindow([window = window_, flags = session_.state, report = std::move(report)] {
+            if (window) {
+                window->mirror(flags);
+                report(*window);
+            }
+        });
+    }
+    void wait(const std::function<void(JobControls&)>& step)
+    {
+        motorsOffForQuestion();
+        if (!window_)
+            throw std::runtime_error("Das Hauptfenster ist geschlossen.");
+        std::exception_ptr error;
+        const JobState flags = session_.state;
+        QMetaObject::invokeMethod(
+            window_.data(),
+            [&] {
+                try {
+                    window_->mirror(flags);
+                    step(*window_);
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            },
+            Qt::BlockingQueuedConnection);
+        if (error)
+            std::rethrow_exception(error);
+    }
+
+    QPointer<JobControls> window_;
+    Session& session_;
+    MachineWorker& worker_;
+};
+
+JobControls::JobControls(JobControlsParts parts, QObject* parent)
+    : QObject(parent),
+      parts_(parts),
+      events_([this] { syncEditingGuard(); }),
+      display_(&parts.panel),
+      machine_{parts.port, parts.clock, events_, parts.settings, parts.prompter, display_}
+{
+    CommandActions& actions = parts_.actions;
+    actions.provide(kFraesBtn, [this] { FraesBtnClick(); });
+    actions.provide(kButtonAbbruch, [this] { ButtonAbbruchClick(); });
+    actions.action(kButtonAbbruch)->setEnabled(false);
+    actions.provide(kButtonPause, [this] { ButtonPauseClick(); });
+    actions.action(kButtonPause)->setEnabled(false);
+    actions.provide(kSpindle, [this] { ColorButton16Click(); });
+    actions.provide(kCoolant, [this] { ColorButton17Click(); });
+    parts_.editor.addListener([this](const ScriptChange& change) {
+        if (change.selection || change.lines) {
+            showButtonColours();
+            showRunFromLineEnabled();
+        }
+        // The script changed while the job runs on the machine thread: the job
+        // goes on with the list as the window's redraw expanded it.
+        if (change.lines && session_ && parts_.worker) {
+            parts_.worker->commands().post([session = session_, list = copyOf(expandedList()), starts = lineStarts()] {
+                session->list = list;
+                session->starts = starts;
+            });
+        }
+    });
+    displayTimer_.setInterval(40);
+    connect(&displayTimer_, &QTimer::timeout, this, [this] { takeDisplays(); });
+}
+
+JobControls::~JobControls() = default;
+
+void JobControls::setLockedControls(std::vector<QMenu*> menus, std::vector<QSlider*> zoomBars)
+{
+    menus_ = std::move(menus);
+    zoomBars_ = std::move(zoomBars);
+}
+
+void JobControls::setProgressDisplays(QProgressBar* bar, QLabel* remaining)
+{
+    progressBar_ = bar;
+    remaining_ = remaining;
+    // A screen reader names the bar and reads the progress text as its value.
+    progressBar_->setAccessibleName(QStringLiteral("Fortschritt des Fräsvorgangs"));
+    QAccessible::registerAccessibleInterface(new ProgressAccessible(progressBar_));
+    progressBar_->hide();
+    remaining_->hide();
+}
+
+void JobControls::setRunFromLineItem(QAction* item)
+{
+    runFromLine_ = item;
+    connect(runFromLine_, &QAction::triggered, this, [this] { runFromSelectedLine(); });
+    showRunFromLineEnabled();
+}
+
+void JobControls::setGcodeView(GcodeView* gcode)
+{
+    gcode_ = gcode;
+    connect(gcode_, &GcodeView::changed, this, [this] { showRunFromLineEnabled(); });
+}
+
+bool JobControls::gcodeActive() const { return gcode_ && gcode_->active(); }
+
+void JobControls::showRunFromLineEnabled()
+{
+    if (runFromLine_)
+        runFromLine_->setEnabled(!running_ && (gcodeActive() ? gcode_->selectedLine() : parts_.editor.selected()) >= 0);
+}
+
+void JobControls::syncEditingGuard()
+{
+    parts_.editor.setAktiv(parts_.state.Aktiv);
+}
+
+void JobControls::FraesBtnClick()
+{
+    JobOptions options;
+    runJob(options);
+}
+
+void JobControls::runFromSelectedLine()
+{
+    JobOptions options;
+    const bool gcode = gcodeActive();
+    const LineView lines = gcode ? LineView(gcode_->job().fileLines()) : LineView(parts_.editor.lines());
+    options.fromScriptLine = gcode ? gcode_->selectedLine() : parts_.editor.selected();
+    if (options.fromScriptLine < 0 || options.fromScriptLine >= static_cast<int>(lines.size()))
+        return;
+    options.fromScriptLineText = std::string(lines[static_cast<std::size_t>(options.fromScriptLine)]);
+    runJob(options);
+}
+
+void JobControls::runJob(JobOptions& options)
+{
+    if (running_)
+        return; // a second click while the job winds down after a time-out
+    PortLease::Hold hold;
+    if (!takeLease(parts_.lease, kLeaseJob, parts_.prompter, hold))
+        return;
+    if (parts_.worker) {
+        runOnMachineThread(options, std::move(hold));
+        return;
+    }
+    running_ = true;
+    // Whatever escapes the job, the next start must not be refused forever.
+    struct Running {
+        bool& flag;
+        ~Running() { flag = false; }
+    } running{running_};
+    showRunFromLineEnabled();
+    options.pulseTimes = readPulseTimes(parts_.iniPath);
+    options.spinUpMs = readSpinUpMs(parts_.iniPath);
+    const JobEnd end = tarvelo::FraesBtnClick(machine_, parts_.state, *this, buffer_, options);
+    hold.release();
+    finishJob(end, options);
+}
+
+void JobControls::runOnMachineThread(JobOptions& options, PortLease::Hold hold)
+{
+    running_ = true;
+    showRunFromLineEnabled();
+    options.pulseTimes = readPulseTimes(parts_.iniPath);
+    options.spinUpMs = readSpinUpMs(parts_.iniPath);
+    auto session = std::make_shared<Session>();
+    session->state = parts_.state;
+    session->options = options;
+    session->hold = std::move(hold);
+    session_ = session;
+    lastGapReport_.clear();
+    displayTimer_.start();
+    MachineWorker& worker = *parts_.worker;
+    Port& port = parts_.port;
+    MachineSettings& settings = parts_.settings;
+    worker.thread().run([session, &worker, &port, &settings, window = QPointer<JobControls>(this)] {
+        worker.startMeasuring();
+        MachineContext machine = worker.context(port, settings);
+        ThreadView view(window, *session, worker);
+        try {
+            session->end = tarvelo::FraesBtnClick(machine, session->state, view, session->buffer, session->options);
+        } catch (...) {
+            // Only what is no std::exception gets here (the job reports those
+            // itself); the motor guards have stopped the motors on the way.
+            trySwitchOutputsOff(port, settings);
+            session->end = JobEnd::Failed;
+        }
+        session->gapReport = worker.gaps().report();
+        session->hold.release();
+        worker.toWindow([window, session] {
+            if (window)
+                window->finishThreadJob(*session);
+        });
+    });
+}
+
+void JobControls::finishThreadJob(Session& session)
+{
+    displayTimer_.stop();
+    takeDisplays();
+    static_cast<JobState&>(parts_.state) = session.state;
+    session_.reset();
+    lastGapReport_ = session.gapReport;
+    if (!lastGapReport_.empty())
+        parts_.prompter.warn(kJobCaption, "Der Fräsvorgang ist beendet. " + lastGapReport_);
+    finishJob(session.end, session.options);
+}
+
+void JobControls::takeDisplays()
+{
+    if (!parts_.worker)
+        return;
+    std::string text;
+    for (Display d : kAllDisplays)
+        if (parts_.worker->display().take(d, text))
+            display_.show(d, text);
+}
+
+void JobControls::mirror(const JobState& job)
+{
+    MainState& state = parts_.state;
+    state.Aktiv = job.Aktiv;
+    state.FraesVorgang = job.FraesVorgang;
+    state.Einfaerben = job.Einfaerben;
+    state.Zeile = job.Zeile;
+    state.StartZeile = job.StartZeile;
+    state.Angehalten = job.Angehalten;
+    state.SpindelEin = job.SpindelEin;
+    state.KuehlungEin = job.KuehlungEin;
+    syncEditingGuard();
+}
+
+void JobControls::finishJob(JobEnd end, JobOptions& options)
+{
+    program_.reset();
+    syncEditingGuard();
+    running_ = false;
+    // Every way out: the status bar shows the machine again, the pause button
+    // waits for the next job.
+    if (progressBar_) {
+        progressBar_->hide();
+        remaining_->hide();
+    }
+    showPauseCaption(false);
+    showRunFromLineEnabled();
+    if (end == JobEnd::Completed || end == JobEnd::Aborted || end == JobEnd::Failed)
+        (void)storePulseTimes(parts_.iniPath, options.pulseTimes); // a failed write only loses the seeds
+    if (end == JobEnd::NotStarted)
+        return;
+    if (closeAfterJob_) {
+        trySwitchOutputsOff(parts_.port, parts_.settings);
+        auto closeNow = std::move(closeAfterJob_);
+        closeAfterJob_ = nullptr;
+        closeNow();
+    }
+    emit jobEnded(end);
+}
+
+void JobControls::ButtonAbbruchClick()
+{
+    if (session_) {
+        // Reaches the running move at its next poll.
+        parts_.worker->commands().post([session = session_] { session->state.FraesAbbruch = true; }, true);
+        return;
+    }
+    tarvelo::ButtonAbbruchClick(machine_, parts_.state);
+}
+
+void JobControls::ButtonPauseClick()
+{
+    if (session_) {
+        parts_.worker->commands().post([session = session_] { tarvelo::ButtonPauseClick(session->state); });
+        if (parts_.state.FraesVorgang)
+            parts_.state.PauseAngefordert = !parts_.state.PauseAngefordert;
+        showPauseCaption(parts_.state.PauseAngefordert);
+        return;
+    }
+    tarvelo::ButtonPauseClick(parts_.state);
+    if (running_)
+        showPauseCaption(parts_.state.PauseAngefordert);
+}
+
+void JobControls::stopForClose(std::function<void()> closeNow)
+{
+    closeAfterJob_ = std::move(closeNow);
+    if (session_) {
+        parts_.worker->commands().post([session = session_] { session->state.FraesAbbruch = true; }, true);
+        return;
+    }
+    parts_.state.FraesAbbruch = true;
+}
+
+void JobControls::toggleLine(bool (ScriptEditor::*isOn)() const, const char* onCode, const char* offCode)
+{
+    if (parts_.state.Aktiv)
+        return;
+    ScriptEditor& editor = parts_.editor;
+    if (!editor.NeueZeile())
+        return;
+    // The state at the line the command goes into: NeueZeile may have
+    // selected a new last line, whose state differs from the old selection's.
+    const bool on = (editor.*isOn)();
+    editor.appendCommand(on ? offCode : onCode); // sets Geaendert
+    showButtonColours();
+}
+
+// The button toggles the state at the line it writes to.
+void JobControls::ColorButton16Click()
+{
+    toggleLine(&ScriptEditor::SpindelEinCheck, "M03", "M05");
+}
+
+void JobControls::ColorButton17Click()
+{
+    toggleLine(&ScriptEditor::KuehlungEinCheck, "M07", "M09");
+}
+
+void JobControls::showButtonColours()
+{
+    setFaceColour(parts_.actions.action(kSpindle), parts_.editor.SpindelEinCheck() ? QColor(Qt::red) : QColor());
+    setFaceColour(parts_.actions.action(kCoolant), parts_.editor.KuehlungEinCheck() ? QColor(Qt::green) : QColor());
+}
+
+// ---- what the window shows of the job ---------------------------------------
+
+void JobControls::setControlsEnabled(bool enabled)
+{
+    for (QMenu* menu : menus_)
+        menu->menuAction()->setEnabled(enabled);
+    setViewingEnabled(enabled);
+}
+
+// The zoom bars and the preview's scroll bars.
+void JobControls::setViewingEnabled(bool enabled)
+{
+    for (QSlider* zoom : zoomBars_)
+        zoom->setEnabled(enabled);
+    parts_.panel.ScrollBarX()->setEnabled(enabled);
+    parts_.panel.ScrollBarY()->setEnabled(enabled);
+}
+
+void JobControls::setAbortEnabled(bool enabled)
+{
+    parts_.actions.action(kButtonAbbruch)->setEnabled(enabled);
+    parts_.actions.action(kButtonPause)->setEnabled(enabled);
+    syncEditingGuard();
+}
+
+// The caption of the pause button and its toolbar copy: "Fortsetzen" while a
+// hold is asked for or in force, "Pause" otherwise.
+void JobControls::showPauseCaption(bool resume)
+{
+    QAction* pause = parts_.actions.action(kButtonPause);
+    const QString caption = resume ? QStringLiteral("Fortsetzen") : QStringLiteral("Pause");
+    pause->setText(caption);
+    pause->setIconText(caption);
+}
+
+// While the job holds the user may zoom and scroll; the menus stay disabled and
+// editing stays blocked, as Aktiv stays set. Going on locks the view again,
+// unless the job has ended on its way out of the hold (Aktiv clear).
+void JobControls::setHeld(bool held)
+{
+    setViewingEnabled(held || !parts_.state.Aktiv);
+    showPauseCaption(held || parts_.state.PauseAngefordert);
+    emit heldChanged(held);
+}
+
+void JobControls::showProgress(const JobProgress& progress)
+{
+    if (!progressBar_)
+        return;
+    // QProgressBar takes int; a list that long is far beyond any script.
+    const auto clamp = [](std::size_t n) { return static_cast<int>(std::min<std::size_t>(n, INT_MAX)); };
+    progressBar_->setMaximum(std::max(1, clamp(progress.linesTotal))); // 0 would make it a busy indicator
+    // The text first: the value's change tells a screen reader to read it.
+    progressBar_->setFormat(QString::fromStdString(progressText(progress.linesDone, progress.linesTotal)));
+    progressBar_->setValue(clamp(std::min(progress.linesDone, progress.linesTotal)));
+    remaining_->setText(QString::fromStdString(remainingTimeText(progress.remainingMs)));
+    progressBar_->show();
+    remaining_->show();
+}
+
+void JobControls::setJobDisplaysVisible(bool visible)
+{
+    parts_.panel.showJobDisplays(visible);
+}
+
+void JobControls::expandLoops()
+{
+    // A G-code file: its program as the preview shows it, converted again
+    // first when the travel per pulse changed; a file that cannot run throws.
+    if (gcodeActive()) {
+        program_ = gcode_->runnable();
+        return;
+    }
+    program_.reset();
+    tarvelo::expandLoops(parts_.editor.lines());
+}
+
+// While the job runs, the line just run; before, the yellow pass.
+void JobControls::redraw()
+{
+    if (parts_.state.FraesVorgang)
+        parts_.panel.drawJobLine();
+    else
+        parts_.panel.NeuZeichnen();
+}
+
+void JobControls::drawZeroPoint()
+{
+    parts_.panel.MachNullPunkt();
+}
+
+LineView JobControls::expandedList() const
+{
+    return parts_.panel.pufferBox();
+}
+
+std::vector<std::size_t> JobControls::lineStarts() const
+{
+    if (program_)
+        return program_->lineStarts;
+    return expandedLineStarts(parts_.editor.lines());
+}
+
+std::vector<GcodeHold> JobControls::programHolds() const
+{
+    return program_ ? program_->holds : std::vector<GcodeHold>{};
+}
+
+void JobControls::showHoldMessage(const std::string& message)
+{
+    emit holdMessage(QString::fromStdString(message));
+}
+
+} // namespace tarvelo

@@ -1,0 +1,166 @@
+#pragma once
+// The main window's part of running a job: the start, abort and pause buttons,
+// the run from the selected line, the spindle and coolant buttons, and what the
+// window shows while a job runs. The job itself is machine/job; this class
+// forwards the buttons to it and shows what it reports (JobView): the menus
+// "Datei", "Werkzeug", "Extras", "Hilfe", both zoom bars and the preview's
+// scroll bars disabled, the abort and pause buttons and their toolbar copies
+// enabled, the job displays shown, each executed line drawn over the yellow
+// path, the progress and the time left in the status bar. While the job holds,
+// the zoom bars and the scroll bars are enabled again for viewing.
+//
+// Before every start the estimate's seeds and the spindle's spin-up time are
+// read from the settings file; after the job the measured pulse times are
+// stored there for the next one.
+//
+// It also holds the machine context of the program's windows: the port, the
+// clock, Qt's event processing, the live settings, the prompter and the job
+// displays; the setup windows run their loops on it too.
+#include "machine/job.h"
+#include "machine/machine_context.h"
+#include "machine/port_lease.h"
+#include "ui/machine_bridge/MachineAdapters.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QSlider;
+
+namespace tarvelo {
+
+class CommandActions;
+class GcodeView;
+class MachineWorker;
+class PreviewPanel;
+class ScriptEditor;
+struct MainState;
+
+struct JobControlsParts {
+    MainState& state;       // the job's flags: the window's state
+    ScriptEditor& editor;   // the script; its editing guard follows Aktiv
+    PreviewPanel& panel;    // preview, scroll bars, job displays
+    CommandActions& actions; // FraesBtn, ButtonAbbruch, ButtonPause, ColorButton16, ColorButton17
+    Port& port;
+    Clock& clock;
+    MachineSettings& settings;
+    Prompter& prompter;
+    std::string iniPath;    // the settings file: the job's own section
+    PortLease* lease = nullptr;     // taken by the job before it writes; none: no check
+    MachineWorker* worker = nullptr; // the job runs on its machine thread; none: inside
+                                     // the click, with Qt's event processing (tests)
+};
+
+class JobControls final : public QObject, private JobView {
+    Q_OBJECT
+public:
+    JobControls(JobControlsParts parts, QObject* parent = nullptr);
+    ~JobControls() override;
+
+    // The menus and the zoom bars to disable while a job runs.
+    void setLockedControls(std::vector<QMenu*> menus, std::vector<QSlider*> zoomBars);
+    // The status bar's progress bar and time-left label, shown while a job runs.
+    void setProgressDisplays(QProgressBar* bar, QLabel* remaining);
+    // The item "Ab markierter Zeile fräsen" (menu "Extras" and the script
+    // list's context menu share it): runs the job from the selected line;
+    // enabled while no job runs and a line is selected.
+    void setRunFromLineItem(QAction* item);
+
+    // The G-code file open as a job, when one is: the job then runs its
+    // program and runs from the line selected in its list.
+    void setGcodeView(GcodeView* gcode);
+
+    MachineContext& machine() { return machine_; }
+
+    // The handlers of the five buttons (the toolbar copies share them).
+    void FraesBtnClick();
+    void ButtonAbbruchClick();
+    void ButtonPauseClick();
+    void ColorButton16Click();
+    void ColorButton17Click();
+    // The job from the selected script line; nothing without a selection.
+    void runFromSelectedLine();
+
+    // A job runs (from the start click until its closing steps are done).
+    bool running() const { return running_; }
+    // The poll-gap report of the last job on the machine thread, empty when
+    // every poll came in time.
+    const std::string& lastPollGapReport() const { return lastGapReport_; }
+    // Closing the window during a job: ends the job by the abort path; when it
+    // has wound down, every output is switched off and closeNow runs.
+    void stopForClose(std::function<void()> closeNow);
+
+    // The editing guard of the script follows the job's Aktiv.
+    void syncEditingGuard();
+    // The face colours of the spindle and coolant buttons from the editing
+    // state at the selected line: red for spindle on, green for coolant on.
+    void showButtonColours();
+
+signals:
+    // The job has ended and the window is idle again.
+    void jobEnded(JobEnd end);
+    // The job holds (true) or goes on (false): the window locks (unlocks) what
+    // JobControls does not reach, such as dragging lines of the script list.
+    void heldChanged(bool held);
+    // A program stop or tool change holds the job: the message to show while
+    // it holds; empty when it goes on.
+    void holdMessage(const QString& message);
+
+private:
+    // JobView
+    void setControlsEnabled(bool enabled) override;
+    void setAbortEnabled(bool enabled) override;
+    void setJobDisplaysVisible(bool visible) override;
+    void expandLoops() override;
+    void redraw() override;
+    void drawZeroPoint() override;
+    LineView expandedList() const override;
+    std::vector<std::size_t> lineStarts() const override;
+    void showProgress(const JobProgress& progress) override;
+    void setHeld(bool held) override;
+    std::vector<GcodeHold> programHolds() const override;
+    void showHoldMessage(const std::string& message) override;
+    bool gcodeActive() const;
+
+    class ThreadView;
+    struct Session;
+    void runJob(JobOptions& options);
+    void runOnMachineThread(JobOptions& options, PortLease::Hold hold);
+    void finishThreadJob(Session& session);
+    void finishJob(JobEnd end, JobOptions& options);
+    void takeDisplays();
+    // The job's flags the window shows, from the machine thread's job.
+    void mirror(const JobState& job);
+    void setViewingEnabled(bool enabled);
+    void showPauseCaption(bool resume);
+    void showRunFromLineEnabled();
+    void toggleLine(bool (ScriptEditor::*isOn)() const, const char* onCode, const char* offCode);
+
+    JobControlsParts parts_;
+    QtEventPump events_;
+    LabelDisplaySink display_;
+    MachineContext machine_;
+    std::vector<QMenu*> menus_;
+    std::vector<QSlider*> zoomBars_;
+    QProgressBar* progressBar_ = nullptr;
+    QLabel* remaining_ = nullptr;
+    QAction* runFromLine_ = nullptr;
+    std::vector<std::string> buffer_; // ListBox2
+    bool running_ = false;
+    std::function<void()> closeAfterJob_;
+    GcodeView* gcode_ = nullptr;
+    std::shared_ptr<const GcodeProgram> program_; // the G-code program of the running job
+    std::shared_ptr<Session> session_; // the job on the machine thread
+    QTimer displayTimer_;
+    std::string lastGapReport_;
+};
+
+} // namespace tarvelo

@@ -1,0 +1,418 @@
+#include "ui/setup_windows/ManualControlWindow.h"
+
+#include "core/numbers.h"
+#include "machine/live_status.h"
+#include "machine/outputs.h"
+#include "ui/widgets/FixedWindow.h"
+#include "ui/machine_bridge/MachineWorker.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QGridLayout>
+#include <QPointer>
+#include <QWindow>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace tarvelo {
+namespace {
+
+ManualKey manualKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Right: return ManualKey::Right;
+    case Qt::Key_Left: return ManualKey::Left;
+    case Qt::Key_Up: return ManualKey::Up;
+    case Qt::Key_Down: return ManualKey::Down;
+    case Qt::Key_PageUp: return ManualKey::PageUp;
+    case Qt::Key_PageDown: return ManualKey::PageDown;
+    case Qt::Key_Space: return ManualKey::Space;
+    case Qt::Key_F2: return ManualKey::F2;
+    default: break;
+    }
+    return ManualKey::Other;
+}
+
+// The context of the jog: on the machine thread with the jog's own pump, or
+// the window's loops.
+MachineContext jogContext(const SetupSeams& seams, MachineLoops& loops, EventPump& pump)
+{
+    if (!seams.worker)
+        return loops.context();
+    const MachineContext machine = seams.worker->context(seams.port, seams.settings);
+    return MachineContext{machine.port, machine.clock, pump, machine.settings, machine.prompter, machine.display};
+}
+
+constexpr Display kTravel[3] = {Display::XWertIst, Display::YWertIst, Display::ZWertIst};
+
+} // namespace
+
+void TFormManuell::JogPump::processEvents()
+{
+    window_.seams_.worker->thread().events().processEvents();
+    for (Axis axis : kAllAxes)
+        window_.jogDisplays_.show(kTravel[axisIndex(axis)], window_.control_.display(axis));
+}
+
+bool TFormManuell::JogPump::stopRequested() const noexcept
+{
+    return window_.seams_.worker->thread().events().stopRequested();
+}
+
+void TFormManuell::JogPump::idle()
+{
+    window_.seams_.worker->thread().events().idle();
+}
+
+TFormManuell::TFormManuell(const SetupSeams& seams, QWidget* parent)
+    : QDialog(parent), seams_(seams), loops_(seams, [this] { render(); }),
+      threadContext_(jogContext(seams, loops_, jogPump_)),
+      control_(threadContext_, seams.worker ? jogState_ : seams.state)
+{
+    setObjectName(QStringLiteral("FormManuell"));
+    setWindowTitle(QStringLiteral(" Manuell"));
+    setWindowFlags(Qt::Tool | kFixedWindowFlags);
+    statusRegisterText = [this] { return seams_.settings.statusRegisterText(); };
+    makeControls();
+    setFixedSize(359, 360);
+    Timer1_.setInterval(0);
+    connect(&Timer1_, &QTimer::timeout, this, &TFormManuell::Timer1Timer);
+    // Focus is watched where it changes, not by Qt's delayed deactivation:
+    // another window taking the focus or the program losing it stops the jog.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+        if (jogging_ && focused != windowHandle()) {
+            stopJog();
+        }
+    });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (jogging_ && state != Qt::ApplicationActive) {
+            stopJog();
+        }
+    });
+    render();
+}
+
+void TFormManuell::makeControls()
+{
+    auto* grid = new QGridLayout(this);
+    QFont big(QStringLiteral("Tahoma"));
+    big.setBold(true);
+    big.setPixelSize(51);
+    const char* captions[3] = {"X-Weg in mm", "Y-Weg in mm", "Z-Weg in mm"};
+    const char* names[3] = {"StaticTextX", "StaticTextY", "StaticTextZ"};
+    for (int i = 0; i < 3; ++i) {
+        auto* caption = new QLabel(QString::fromUtf8(captions[i]), this);
+        caption->setObjectName(QStringLiteral("StaticText%1").arg(4 + i));
+        QFont bold = caption->font();
+        bold.setBold(true);
+        caption->setFont(bold);
+        grid->addWidget(caption, i * 2, 0, 1, 2);
+        displays_[i] = new QLabel(QStringLiteral("0"), this);
+        displays_[i]->setObjectName(QString::fromLatin1(names[i]));
+        displays_[i]->setFont(big);
+        displays_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        displays_[i]->setStyleSheet(QStringLiteral("background-color: #FFFBF0;"));
+        grid->addWidget(displays_[i], i * 2 + 1, 0);
+        auto* zero = new QToolButton(this);
+        zero->setText(QStringLiteral("Nullen"));
+        zero->setObjectName(QStringLiteral("SpeedButton%1").arg(i + 1));
+        zero->setFocusPolicy(Qt::NoFocus);
+        const Axis axis = kAllAxes[static_cast<std::size_t>(i)];
+        connect(zero, &QToolButton::clicked, this, [this, axis] {
+            if (jogging_) {
+                seams_.worker->commands().post([this, axis] { control_.zero(axis); });
+                return;
+            }
+            control_.zero(axis);
+            render();
+        });
+        grid->addWidget(zero, i * 2 + 1, 1);
+    }
+
+    auto* latch = new QHBoxLayout;
+    shape1_ = new QLabel(this);
+    shape1_->setObjectName(QStringLiteral("Shape1"));
+    shape1_->setFixedSize(12, 12);
+    shape1_->setStyleSheet(QStringLiteral("border: 1px solid black; background: white;"));
+    shape2_ = new QLabel(shape1_);
+    shape2_->setObjectName(QStringLiteral("Shape2"));
+    shape2_->setGeometry(3, 3, 6, 6);
+    shape2_->setStyleSheet(QStringLiteral("background: black;"));
+    shape2_->hide();
+    switchLabel_ = new QLabel(QStringLiteral("Motor an lassen bis  Leertaste gedrückt wird  [F2]"), this);
+    switchLabel_->setObjectName(QStringLiteral("StaticText1"));
+    for (QWidget* w : {static_cast<QWidget*>(shape1_), static_cast<QWidget*>(shape2_),
+                       static_cast<QWidget*>(switchLabel_)})
+        w->installEventFilter(this);
+    latch->addWidget(shape1_);
+    latch->addWidget(switchLabel_);
+    latch->addStretch();
+    grid->addLayout(latch, 6, 0, 1, 2);
+
+    auto* help = new QLabel(QStringLiteral("Manuelle Steuerung über Cursor-Tasten für X- und Y-Achse. "
+                                           "Z-Achse über Bild-Auf- und Bild-Ab-Taste.  "),
+                            this);
+    help->setObjectName(QStringLiteral("Label1"));
+    help->setWordWrap(true);
+    help->setStyleSheet(QStringLiteral("color: grey;"));
+    grid->addWidget(help, 7, 0, 1, 2);
+
+    auto* bottom = new QHBoxLayout;
+    auto* akt = new QLabel(QStringLiteral("Akt. Wert"), this);
+    akt->setObjectName(QStringLiteral("Label3"));
+    akt->setStyleSheet(QStringLiteral("color: grey;"));
+    SensWert_ = new QLabel(QStringLiteral("0"), this);
+    SensWert_->setObjectName(QStringLiteral("SensWert"));
+    SensWert_->setAlignment(Qt::AlignCenter);
+    SensWert_->setStyleSheet(QStringLiteral("color: green;"));
+    auto* close = new QPushButton(QStringLiteral(" Schließen"), this);
+    close->setObjectName(QStringLiteral("CloseBtn"));
+    close->setFocusPolicy(Qt::NoFocus);
+    close->setAutoDefault(false);
+    connect(close, &QPushButton::clicked, this, [this] {
+        switchOutputsOff();
+        this->close();
+    });
+    bottom->addWidget(akt);
+    bottom->addWidget(SensWert_);
+    bottom->addStretch();
+    bottom->addWidget(close);
+    grid->addLayout(bottom, 8, 0, 1, 2);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void TFormManuell::render()
+{
+    if (jogging_) {
+        // The control belongs to the machine thread now: what it left for us.
+        std::string text;
+        for (Axis axis : kAllAxes)
+            if (jogDisplays_.take(kTravel[axisIndex(axis)], text))
+                displays_[axisIndex(axis)]->setText(QString::fromStdString(text));
+        return;
+    }
+    for (Axis axis : kAllAxes)
+        displays_[axisIndex(axis)]->setText(QString::fromStdString(control_.display(axis)));
+    shape2_->setVisible(control_.latched());
+}
+
+void TFormManuell::Timer1Timer()
+{
+    if (jogging_) {
+        render(); // the port is the jog's: show its travel instead
+        return;
+    }
+    if (!seams_.worker) {
+        showLiveStatus(readLiveStatus(seams_.port, statusRegisterText(), seams_.settings.text(Setting::SensorNull)));
+        return;
+    }
+    // The machine thread reads, while nobody else drives the port; a reading
+    // still on its way is not asked for twice.
+    if (liveReading_ || (seams_.lease && seams_.lease->busy()))
+        return;
+    liveReading_ = true;
+    seams_.worker->readLiveStatus(seams_.port, statusRegisterText(), seams_.settings.text(Setting::SensorNull), this,
+                                  [this](const LiveStatus& live) {
+                                      liveReading_ = false;
+                                      showLiveStatus(live);
+                                  });
+}
+
+void TFormManuell::showLiveStatus(const LiveStatus& live)
+{
+    SensWert_->setText(QString::fromStdString(live.caption));
+    SensWert_->setStyleSheet(live.neutral ? QStringLiteral("color: green;") : QStringLiteral("color: maroon;"));
+}
+
+void TFormManuell::report(const std::string& text)
+{
+    seams_.prompter.ask("Tarvelo", text, PromptIcon::Error, PromptButtons::Ok);
+}
+
+// Everything off, on opening and on "Schließen": under the lease like every
+// write, so a port that someone else drives is left alone. On the machine
+// thread the write comes after what runs there (a jog ending with the
+// window); the settings go with it as they are now.
+void TFormManuell::switchOutputsOff()
+{
+    // The error text, empty when the write went through or was not ours to make.
+    auto write = [&port = seams_.port, settings = seams_.settings, lease = seams_.lease]() -> std::string {
+        PortLease::Hold hold;
+        if (lease && !(hold = lease->take(kLeaseManual)))
+            return {};
+        try {
+            tarvelo::switchOutputsOff(port, settings);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return {};
+    };
+    if (!seams_.worker) {
+        const std::string error = write();
+        if (!error.empty())
+            report(error);
+        return;
+    }
+    MachineWorker& worker = *seams_.worker;
+    worker.thread().run([&worker, write = std::move(write), window = QPointer<TFormManuell>(this)] {
+        const std::string error = write();
+        if (!error.empty())
+            worker.toWindow([window, error] {
+                if (window)
+                    window->report(error);
+            });
+    });
+}
+
+void TFormManuell::keyPressEvent(QKeyEvent* event)
+{
+    const ManualKey key = manualKey(event->key());
+    if (seams_.worker && key != ManualKey::Other) {
+        keyOnMachineThread(key, event);
+        return;
+    }
+    bool consumed = false;
+    try {
+        consumed = control_.keyDown(key, SensWert_->text().toStdString());
+    } catch (const ConversionError& e) {
+        report(e.what());
+    } catch (const PortError& e) {
+        report(e.what());
+    }
+    render();
+    if (consumed || key != ManualKey::Other)
+        event->accept();
+    else
+        QDialog::keyPressEvent(event);
+}
+
+void TFormManuell::keyReleaseEvent(QKeyEvent* event)
+{
+    // Auto-repeat sends releases between the repeated presses: the key is still held.
+    if (!event->isAutoRepeat()) {
+        if (!seams_.worker)
+            control_.keyUp();
+        else if (jogging_)
+            seams_.worker->commands().post([this] { control_.keyUp(); }, true);
+    }
+    QDialog::keyReleaseEvent(event);
+}
+
+// A key on the machine thread: a press starts the jog there (the lease first),
+// the repeated presses of a held key change nothing, and while a jog runs the
+// space bar and F2 go to it as commands.
+void TFormManuell::keyOnMachineThread(ManualKey key, QKeyEvent* event)
+{
+    event->accept();
+    if (event->isAutoRepeat())
+        return;
+    const std::string caption = SensWert_->text().toStdString();
+    if (jogging_) {
+        seams_.worker->commands().post([this, key, caption] { control_.keyDown(key, caption); },
+                                       key == ManualKey::Space);
+        if (key == ManualKey::F2)
+            shape2_->setVisible(!shape2_->isVisible());
+        return;
+    }
+    PortLease::Hold hold;
+    if (!takeLease(seams_.lease, kLeaseManual, seams_.prompter, hold))
+        return;
+    jogging_ = true;
+    jogState_ = seams_.state;
+    MachineWorker& worker = *seams_.worker;
+    auto lease = std::make_shared<PortLease::Hold>(std::move(hold));
+    worker.thread().run([this, &worker, key, caption, lease, window = QPointer<TFormManuell>(this)] {
+        worker.startMeasuring();
+        std::string error;
+        try {
+            control_.keyDown(key, caption);
+        } catch (const ConversionError& e) {
+            error = e.what();
+        } catch (const PortError& e) {
+            error = e.what();
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        const std::string gaps = worker.gaps().report();
+        const JobState state = jogState_;
+        lease->release();
+        worker.toWindow([window, state, error, gaps] {
+            if (window)
+                window->jogEnded(state, error, gaps);
+        });
+    });
+}
+
+void TFormManuell::jogEnded(const JobState& state, const std::string& error, const std::string& gaps)
+{
+    jogging_ = false;
+    seams_.state.XWar = state.XWar;
+    seams_.state.YWar = state.YWar;
+    seams_.state.ZWar = state.ZWar;
+    seams_.state.Abbruch = state.Abbruch;
+    seams_.state.Aktiv = false;
+    render();
+    if (!error.empty())
+        report(error);
+    if (!gaps.empty())
+        seams_.prompter.warn("Hinweis!", "Die Fahrt ist beendet. " + gaps);
+}
+
+void TFormManuell::stopJog()
+{
+    if (seams_.worker && jogging_)
+        seams_.worker->commands().post([this] { control_.stopNow(); }, true);
+    else
+        control_.stopNow();
+}
+
+bool TFormManuell::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress &&
+        (watched == shape1_ || watched == shape2_ || watched == switchLabel_)) {
+        if (jogging_) {
+            seams_.worker->commands().post([this] { control_.toggleLatched(); });
+            shape2_->setVisible(!shape2_->isVisible());
+        } else {
+            control_.toggleLatched();
+            render();
+        }
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFormManuell::showEvent(QShowEvent* event)
+{
+    Timer1_.start(25);
+    switchOutputsOff();
+    render();
+    QDialog::showEvent(event);
+}
+
+void TFormManuell::closeEvent(QCloseEvent* event)
+{
+    // A move still running ends with the window, its motor off.
+    stopJog();
+    Timer1_.stop();
+    QDialog::closeEvent(event);
+}
+
+void TFormManuell::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && (jogging_ || control_.busy()))
+        stopJog(); // the window lost focus: the jog ends
+    QDialog::changeEvent(event);
+}
+
+void TFormManuell::focusOutEvent(QFocusEvent* event)
+{
+    // The window itself loses the keyboard (not a child of it taking it).
+    if (jogging_ && (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason))
+        stopJog();
+    QDialog::focusOutEvent(event);
+}
+
+} // namespace tarvelo
