@@ -12,6 +12,7 @@
 #include "ui/main_window/Toolbar.h"
 #include "ui/info_windows/AboutWindow.h"
 #include "ui/main_window/MainWindow.h"
+#include "ui/machine_bridge/MachineWorker.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -96,6 +97,12 @@ ProgramWindows::ProgramWindows(ProgramSeams seams)
       openers_(editor_),
       recent_(seams_.iniPath)
 {
+    MachineWorker* const setupWorker = seams_.worker; // TODO(merge): the setup windows on the same thread
+    if (!seams_.worker) {
+        ownWorker_ = std::make_unique<MachineWorker>(seams_.clock, seams_.prompter, RealtimeCalls{});
+        ownWorker_->setReportIntervalMs(0);
+        seams_.worker = ownWorker_.get();
+    }
     files_.setFileUsedListener([this](const std::string& path) { recent_.add(path); });
     // The main window, and the script named on the command line (no renumbering,
     // no check; a file that cannot be read is reported and leaves no current file).
@@ -119,7 +126,7 @@ ProgramWindows::ProgramWindows(ProgramSeams seams)
     actions_.provide(QStringLiteral("ColorButton4"), [&commands] { commands.openWorkpiece(); });
     actions_.provide(QStringLiteral("ColorButton13"), [&commands] { commands.openZeroPoint(); });
     const SetupSeams setup{seams_.settings, seams_.port,   seams_.clock, seams_.prompter, form1_->state(),
-                           &lease_,         seams_.worker};
+                           &lease_,         setupWorker};
     einstellungen_ = new TFormEinstellungen(setup, seams_.iniPath, form1_.get());
     motor_ = new TFormMotor(setup, form1_.get());
     ueber_ = new TFormUeber(form1_.get());

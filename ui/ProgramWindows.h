@@ -41,7 +41,8 @@ struct ProgramSeams {
     std::string workDir;       // folder of the executable
     std::string scriptFile;    // script named on the command line, empty for none
     MachineWorker* worker = nullptr; // the machine thread the loops run on; none: the
-                                     // window's thread (tests in virtual time)
+                                     // windows make their own on the given clock (tests
+                                     // in virtual time), which takes reports at once
 };
 
 class ProgramWindows {
@@ -67,6 +68,8 @@ public:
     void showMotorWindow();
     void showManualWindow();
     const ProgramSeams& seams() const { return seams_; }
+    // The machine thread every loop runs on.
+    MachineWorker& worker() { return *seams_.worker; }
     // Who drives the port: every loop and hold button takes it first.
     PortLease& lease() { return lease_; }
 
@@ -81,6 +84,7 @@ private:
     void exportieren();
 
     ProgramSeams seams_;
+    std::unique_ptr<MachineWorker> ownWorker_; // when the seams bring none; ends last
     PortLease lease_;
     ScriptEditor editor_;
     FileCommands files_;

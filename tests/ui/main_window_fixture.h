@@ -4,6 +4,7 @@
 // a count of the preview's drawing steps.
 #include "core/machine_settings.h"
 #include "machine/clock.h"
+#include "paced_clock.h"
 #include "machine/port.h"
 #include "scripted_file_chooser.h"
 #include "scripted_prompter.h"
@@ -99,7 +100,7 @@ protected:
 
     QTemporaryDir dir;
     MachineSettings settings;
-    VirtualClock clock;
+    PacedClock clock;
     RecordingPort port;
     ScriptedPrompter prompter;
     ScriptedFileChooser chooser;

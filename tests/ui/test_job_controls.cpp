@@ -5,6 +5,7 @@
 // virtual time.
 #include "main_window_fixture.h"
 
+#include "ui/machine_bridge/MachineWorker.h"
 #include "machine/simulated_machine.h"
 #include "ui/main_window/panels/GcodeList.h"
 #include "ui/main_window/GcodeView.h"
@@ -21,6 +22,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -66,6 +68,9 @@ protected:
         for (Setting travel : {Setting::XTakt, Setting::YTakt, Setting::ZTakt})
             settings.setText(travel, "0,25");
         simulator.setTraceEnabled(true);
+        // The machine thread in step with the window: each report is shown
+        // before the job's virtual time goes on.
+        clock.setPace([&worker = window.windows().worker()] { return worker.reportsShown(); });
         return window;
     }
     // Runs during the job after each line has been drawn (Zeile counts from 1).
@@ -76,6 +81,16 @@ protected:
             if (step == PreviewPanel::Step::Path && state.FraesVorgang && !state.Einfaerben)
                 check(state.Zeile);
         });
+    }
+    // Lets the window take the job's reports, answer its questions and
+    // finish it, as the program's event loop would.
+    static void runToEnd(Window& window)
+    {
+        for (int i = 0; i < 100'000 && window->job().running(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QThread::usleep(100);
+        }
+        ASSERT_FALSE(window->job().running()) << "the job did not end";
     }
     void expectIdle(Window& window)
     {
@@ -132,6 +147,7 @@ TEST_F(JobWindowTest, StartButtonRunsTheJobWithTheWindowLockedAndShowsItsDisplay
     });
     window.resetCounts();
     window->commandButton("FraesBtn")->click();
+    runToEnd(window);
 
     ASSERT_EQ(seen.size(), 3u);
     for (const Seen& s : seen) {
@@ -155,6 +171,7 @@ TEST_F(JobWindowTest, AbortFromTheToolbarCopyEndsTheJobAfterTheLine)
             window->toolbarWindow()->button("ButtonAbbruch")->click();
     });
     window->commandButton("FraesBtn")->click();
+    runToEnd(window);
     EXPECT_EQ(simulator.sensorPulses(Axis::X), 4); // line 3 did not run
     EXPECT_EQ(window.panel().jobDisplay("XWertSoll")->text(), "0");
     expectIdle(window);
@@ -208,6 +225,7 @@ TEST_F(JobWindowTest, ClosingDuringAJobAbortsItSwitchesOffAndCloses)
         }
     });
     window->commandButton("FraesBtn")->click();
+    runToEnd(window);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(simulator.sensorPulses(Axis::X), 0);
     EXPECT_EQ(simulator.trace().back().value, 0);
@@ -227,6 +245,7 @@ TEST_F(JobWindowTest, AHandOverDuringAJobWaitsUntilItHasEnded)
         duringJob = window.editor().lines();
     });
     window->commandButton("FraesBtn")->click();
+    runToEnd(window);
     EXPECT_EQ(duringJob, (Lines{"N000 G91", "N001 G04 H4", "N002 G04 H4"}));
     EXPECT_EQ(window.editor().lines(), (Lines{"N000 G91", "N001 REM zweite"}));
 }
@@ -259,6 +278,7 @@ TEST_F(JobWindowTest, StatusBarShowsProgressAndTimeLeftOnlyWhileTheJobRuns)
                         accessible->text(QAccessible::Value)});
     });
     window->commandButton("FraesBtn")->click();
+    runToEnd(window);
 
     ASSERT_EQ(seen.size(), 4u);
     int before = -1;
@@ -298,6 +318,7 @@ TEST_F(JobWindowTest, JobDisplaysLeaveTheZeroPointMarkerInSight)
             }
         });
         window->commandButton("FraesBtn")->click();
+        runToEnd(window);
         ASSERT_EQ(displays.size(), 12u);
         EXPECT_TRUE(window.panel().Image1()->rect().contains(marker));
         for (const QRect& display : displays) {
@@ -322,21 +343,22 @@ TEST_F(JobWindowTest, PauseHoldsTheJobForViewingAndFortsetzenGoesOn)
 
     std::vector<QString> captions;
     bool zoomLockedAfterResume = false;
-    afterLine(window, [&](int zeile) {
-        if (zeile == 1) {
-            EXPECT_TRUE(pause->isEnabled() && pauseCopy->isEnabled());
-            pause->click();
-            captions = {pause->text(), pauseCopy->text()};
-        }
-        if (zeile == 3)
-            zoomLockedAfterResume = !window->TrackBarZoom()->isEnabled() && !window.panel().ScrollBarX()->isEnabled();
-    });
     // While the job holds it keeps processing events: look then, and go on.
     struct Held {
         bool seen = false, zoom = false, toolbarZoom = false, scroll = false, menusLocked = false, editingLocked = false,
              yellowAfterZoom = false, dragLocked = false;
         QString caption, afterResume;
     } held;
+    afterLine(window, [&](int zeile) {
+        if (zeile == 1) {
+            EXPECT_TRUE(pause->isEnabled() && pauseCopy->isEnabled());
+            pause->click(); // the caption follows once the job has taken the click
+        }
+        if (zeile == 3) {
+            zoomLockedAfterResume = !window->TrackBarZoom()->isEnabled() && !window.panel().ScrollBarX()->isEnabled();
+            held.afterResume = pause->text();
+        }
+    });
     QTimer watch;
     watch.setInterval(0);
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -351,14 +373,15 @@ TEST_F(JobWindowTest, PauseHoldsTheJobForViewingAndFortsetzenGoesOn)
         held.editingLocked = window.editor().Aktiv();
         held.dragLocked = !window->ListBox1()->lineDraggingAllowed();
         held.caption = pause->text();
+        captions = {pause->text(), pauseCopy->text()};
         // Zooming redraws the whole picture: the path still to come in yellow.
         window->TrackBarZoom()->setValue(20);
         held.yellowAfterZoom = showsColour(window, qRgb(255, 255, 0));
         pauseCopy->click(); // "Fortsetzen" on the toolbar
-        held.afterResume = pause->text();
     });
     watch.start();
     window->commandButton("FraesBtn")->click();
+    runToEnd(window);
     watch.stop();
 
     EXPECT_EQ(captions, (std::vector<QString>{"Fortsetzen", "Fortsetzen"}));
@@ -399,6 +422,7 @@ TEST_F(JobWindowTest, RunFromTheSelectedLineNeedsASelectionAndNoJob)
         skippedShown = skippedShown || showsColour(window, qRgb(128, 128, 128));
     });
     item->trigger(); // the question is answered OK
+    runToEnd(window);
     EXPECT_FALSE(enabledDuringJob);
     EXPECT_TRUE(skippedShown);
     ASSERT_EQ(prompter.messages.size(), 1u);
@@ -410,6 +434,7 @@ TEST_F(JobWindowTest, RunFromTheSelectedLineNeedsASelectionAndNoJob)
     prompter.queue(PromptAnswer::Cancel);
     window.editor().select(1);
     item->trigger();
+    runToEnd(window);
     EXPECT_EQ(prompter.messages.size(), 2u);
     EXPECT_EQ(simulator.sensorPulses(Axis::X), 80); // cancelled: nothing more ran
     expectIdle(window);
@@ -451,6 +476,7 @@ TEST_F(GcodeWindowTest, OpensReadOnlyRunsAndNeuReturnsToTheScript)
     EXPECT_TRUE(prompter.messages.empty());
 
     window->commandButton("FraesBtn")->click();
+    runToEnd(window);
     EXPECT_EQ(simulator.sensorPulses(Axis::X), 4); // 1 mm at 0,25 mm a pulse
     EXPECT_EQ(simulator.sensorPulses(Axis::Y), 4);
     EXPECT_TRUE(prompter.messages.empty());
@@ -478,6 +504,7 @@ TEST_F(GcodeWindowTest, ARefusedLineIsMarkedAndNothingRuns)
     EXPECT_NE(prompter.messages[0].text.find("#1"), std::string::npos) << prompter.messages[0].text;
 
     window->commandButton("FraesBtn")->click();
+    runToEnd(window);
     EXPECT_EQ(simulator.sensorPulses(Axis::X), 0);
     ASSERT_EQ(prompter.messages.size(), 2u);
     EXPECT_NE(prompter.messages[1].text.find("#1"), std::string::npos);
@@ -501,10 +528,18 @@ TEST_F(GcodeWindowTest, AProgramStopHoldsWithItsMessageAndFortsetzenGoesOn)
         EXPECT_EQ(window->commandButton("ButtonPause")->text(), "Fortsetzen");
         window->commandButton("ButtonPause")->click();
     });
+    // Once the job goes on after the hold, the button offers a pause again.
+    QString captionAfterResume;
+    afterLine(window, [&](int) {
+        if (pulsesWhileHeld >= 0)
+            captionAfterResume = window->commandButton("ButtonPause")->text();
+    });
     watch.start();
     window->commandButton("FraesBtn")->click();
+    runToEnd(window);
     watch.stop();
     EXPECT_EQ(pulsesWhileHeld, 4);
+    EXPECT_EQ(captionAfterResume, "Pause");
     EXPECT_FALSE(heldMessage.isEmpty());
     EXPECT_EQ(window->statusBar()->currentMessage(), "");
     EXPECT_EQ(simulator.sensorPulses(Axis::X), 8);
@@ -520,6 +555,7 @@ TEST_F(GcodeWindowTest, ChangedTravelIsConvertedAgainBeforeTheJobAndRunFromALine
     QAction* item = runFromLineItem(window);
     ASSERT_TRUE(item->isEnabled());
     item->trigger(); // the question answered OK
+    runToEnd(window);
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text, runFromLineQuestion("G1 X4"));
     EXPECT_EQ(simulator.sensorPulses(Axis::X), 8); // 4 mm at the new 0,5 mm a pulse
@@ -542,6 +578,7 @@ TEST_F(JobWindowTest, SeedsComeFromTheSettingsFileAndTheMeasuredTimesGoBack)
             firstTimeLeft = timeLeft(window)->text();
     });
     window->commandButton("FraesBtn")->click();
+    runToEnd(window);
     const QStringList hms = firstTimeLeft.mid(QStringLiteral("Restzeit: ").size()).split(':');
     ASSERT_EQ(hms.size(), 3) << firstTimeLeft.toStdString();
     EXPECT_GE(hms[0].toInt() * 3600 + hms[1].toInt() * 60 + hms[2].toInt(), 4) << firstTimeLeft.toStdString();

@@ -131,6 +131,7 @@ protected:
     {
         simulator = std::make_unique<SimulatedMachine>(settings, gate, parameters);
         simulator->setTraceEnabled(true);
+        worker.setReportIntervalMs(0); // the window takes the job's reports whenever it is idle
         Window window(ProgramSeams{settings, *simulator, gate, noting, chooser, iniPath(), dir.path().toStdString(),
                                    {}, &worker});
         window->show();

@@ -12,12 +12,14 @@
 #include "machine/latest_display.h"
 #include "machine/live_status.h"
 #include "machine/machine_context.h"
+#include "machine/job_state.h"
 #include "machine/machine_thread.h"
 #include "machine/poll_gaps.h"
 #include "machine/realtime.h"
 
 #include <QObject>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,6 +60,19 @@ public:
     void startMeasuring();
     LatestDisplaySink& display() { return display_; }
     const RealtimeStatus& realtime() const { return realtime_; }
+    // The machine's state that outlives one loop: the job's flags and the
+    // last direction of every axis. Only the machine thread touches it (its
+    // tasks and the commands it applies); the windows see it in reports.
+    JobState& machineState() { return state_; }
+    // How often a window takes the machine thread's reports, in ms: 40 in
+    // the program; 0 in tests (whenever the window's events are idle).
+    int reportIntervalMs() const { return reportIntervalMs_; }
+    void setReportIntervalMs(int ms) { reportIntervalMs_ = ms; }
+    // Reports queued for a window and not yet shown: a loop counts each it
+    // queues, the window each it has shown (a test clock waits for none).
+    void reportQueued() noexcept { untakenReports_.fetch_add(1, std::memory_order_release); }
+    void reportShown() noexcept { untakenReports_.fetch_sub(1, std::memory_order_release); }
+    bool reportsShown() const noexcept { return untakenReports_.load(std::memory_order_acquire) <= 0; }
     // Runs f on the window's thread, after what is queued there.
     void toWindow(std::function<void()> f);
     // One reading of a live status display, on the machine thread after what
@@ -73,6 +88,9 @@ private:
     GapMeasuringClock clock_;
     LatestDisplaySink display_;
     RealtimeStatus realtime_;
+    JobState state_;
+    int reportIntervalMs_ = 40;
+    std::atomic<long> untakenReports_{0};
     std::unique_ptr<MachineThread> thread_;
 };
 

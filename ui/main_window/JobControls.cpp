@@ -97,102 +97,128 @@ void setFaceColour(QAction* action, const QColor& colour)
 
 } // namespace
 
-// A job on the machine thread: its own flags, options and lists, which only
-// that thread touches while it runs; the window sees them through reports.
+// A job on the machine thread: its options and lists, which only that thread
+// touches while it runs, and the queue of its reports to the window. Its
+// flags are the machine's (MachineWorker::machineState()).
 struct JobControls::Session {
-    JobState state;
     JobOptions options;
-    LineTable list;                  // the expanded list the job runs
-    std::vector<std::size_t> starts; // where each script or file line's part of it begins
-    std::vector<GcodeHold> holds;    // the stops of a G-code file
+    std::shared_ptr<const LineTable> list; // the expanded list the job runs
+    std::vector<std::size_t> starts;       // where each script or file line's part of it begins
+    std::vector<GcodeHold> holds;          // the stops of a G-code file
+    // The list as the window expanded it after the script was edited during
+    // the job: handed over by a command, taken up between two lines.
+    std::shared_ptr<const LineTable> editedList;
+    std::vector<std::size_t> editedStarts;
     std::vector<std::string> buffer; // ListBox2
     PortLease::Hold hold;
     JobEnd end = JobEnd::NotStarted;
     std::string gapReport;
+    bool running = false; // machine thread only: the task runs; a late command finds it over
+    JobReportRing reports;
 };
 
+namespace {
+
+// Queues one report for the window (with the machine's flags as they stand
+// now, unless it carries them already).
+void queue(MachineWorker& worker, JobReportRing& reports, const JobReport& r)
+{
+    if (reports.push(r))
+        worker.reportQueued();
+}
+
+void report(MachineWorker& worker, JobReportRing& reports, const JobState& state, JobReportKind kind,
+            bool on = false)
+{
+    JobReport r;
+    r.kind = kind;
+    r.on = on;
+    r.flags = flagsOf(state);
+    queue(worker, reports, r);
+}
+
+} // namespace
+
 // What the job reports to the window, from the machine thread: most reports
-// are queued to the window and the job goes on at once. Only the steps before
-// the first motor starts (the expansion and the yellow pass, whose list the
-// job runs) wait for the window, as a question does.
+// go into the session's report queue, which the window takes on its timer,
+// and the job goes on at once. Only the steps before the first motor starts
+// (the expansion and the yellow pass, whose list the job runs) wait for the
+// window, as a question does.
 class JobControls::ThreadView final : public JobView {
 public:
-    ThreadView(QPointer<JobControls> window, Session& session, MachineWorker& worker)
-        : window_(std::move(window)), session_(session), worker_(worker)
+    ThreadView(QPointer<JobControls> window, Session& session, const JobState& state, MachineWorker& worker)
+        : window_(std::move(window)), session_(session), state_(state), worker_(worker)
     {
     }
-    void setControlsEnabled(bool enabled) override
-    {
-        post([enabled](JobControls& w) { w.setControlsEnabled(enabled); });
-    }
-    void setAbortEnabled(bool enabled) override
-    {
-        post([enabled](JobControls& w) { w.setAbortEnabled(enabled); });
-    }
-    void setJobDisplaysVisible(bool visible) override
-    {
-        post([visible](JobControls& w) { w.setJobDisplaysVisible(visible); });
-    }
+    void setControlsEnabled(bool enabled) override { push(JobReportKind::ControlsEnabled, enabled); }
+    void setAbortEnabled(bool enabled) override { push(JobReportKind::AbortEnabled, enabled); }
+    void setJobDisplaysVisible(bool visible) override { push(JobReportKind::DisplaysVisible, visible); }
     void expandLoops() override
     {
         wait([](JobControls& w) { w.expandLoops(); });
     }
     void redraw() override
     {
-        if (session_.state.FraesVorgang) {
+        if (state_.FraesVorgang) {
             // The line just run, drawn while the next one runs.
-            post([](JobControls& w) { w.redraw(); });
+            push(JobReportKind::LineRun);
             return;
         }
         wait([this](JobControls& w) {
             w.redraw();
-            session_.list = copyOf(w.expandedList());
+            session_.list = std::make_shared<const LineTable>(copyOf(w.expandedList()));
             session_.starts = w.lineStarts();
             session_.holds = w.programHolds();
         });
     }
-    void drawZeroPoint() override
+    void drawZeroPoint() override { push(JobReportKind::ZeroPoint); }
+    LineView expandedList() const override
     {
-        post([](JobControls& w) { w.drawZeroPoint(); });
+        // Between two lines: the list the window prepared after an edit.
+        if (session_.editedList) {
+            session_.list = std::move(session_.editedList);
+            session_.starts = std::move(session_.editedStarts);
+        }
+        return session_.list ? LineView(*session_.list) : LineView(empty_);
     }
-    LineView expandedList() const override { return session_.list; }
     std::vector<std::size_t> lineStarts() const override { return session_.starts; }
     std::vector<GcodeHold> programHolds() const override { return session_.holds; }
     void showHoldMessage(const std::string& message) override
     {
-        post([message](JobControls& w) { w.showHoldMessage(message); });
+        JobReport r;
+        r.kind = JobReportKind::HoldMessage;
+        r.flags = flagsOf(state_);
+        r.setText(message);
+        queue(worker_, session_.reports, r);
     }
     void showProgress(const JobProgress& progress) override
     {
-        post([progress](JobControls& w) { w.showProgress(progress); });
+        JobReport r;
+        r.kind = JobReportKind::Progress;
+        r.flags = flagsOf(state_);
+        r.progress = progress;
+        queue(worker_, session_.reports, r);
     }
-    void setHeld(bool held) override
-    {
-        post([held](JobControls& w) { w.setHeld(held); });
-    }
+    void setHeld(bool held) override { push(JobReportKind::Held, held); }
 
 private:
-    void post(std::function<void(JobControls&)> report)
-    {
-        worker_.toWindow([window = window_, flags = session_.state, report = std::move(report)] {
-            if (window) {
-                window->mirror(flags);
-                report(*window);
-            }
-        });
-    }
+    void push(JobReportKind kind, bool on = false) { report(worker_, session_.reports, state_, kind, on); }
+    // Runs step on the window's thread and waits for it (motors off): the
+    // window first takes every report queued before, then the flags as they
+    // stand now.
     void wait(const std::function<void(JobControls&)>& step)
     {
         motorsOffForQuestion();
         if (!window_)
             throw std::runtime_error("Das Hauptfenster ist geschlossen.");
         std::exception_ptr error;
-        const JobState flags = session_.state;
+        const JobFlags flags = flagsOf(state_);
         QMetaObject::invokeMethod(
             window_.data(),
             [&] {
                 try {
-                    window_->mirror(flags);
+                    window_->takeReports();
+                    showFlags(window_->parts_.state, flags);
                     step(*window_);
                 } catch (...) {
                     error = std::current_exception();
@@ -205,15 +231,13 @@ private:
 
     QPointer<JobControls> window_;
     Session& session_;
+    const JobState& state_;
     MachineWorker& worker_;
+    static inline const LineTable empty_{};
 };
 
 JobControls::JobControls(JobControlsParts parts, QObject* parent)
-    : QObject(parent),
-      parts_(parts),
-      events_([this] { syncEditingGuard(); }),
-      display_(&parts.panel),
-      machine_{parts.port, parts.clock, events_, parts.settings, parts.prompter, display_}
+    : QObject(parent), parts_(parts), display_(&parts.panel)
 {
     CommandActions& actions = parts_.actions;
     actions.provide(kFraesBtn, [this] { FraesBtnClick(); });
@@ -229,16 +253,19 @@ JobControls::JobControls(JobControlsParts parts, QObject* parent)
             showRunFromLineEnabled();
         }
         // The script changed while the job runs on the machine thread: the job
-        // goes on with the list as the window's redraw expanded it.
-        if (change.lines && session_ && parts_.worker) {
-            parts_.worker->commands().post([session = session_, list = copyOf(expandedList()), starts = lineStarts()] {
-                session->list = list;
-                session->starts = starts;
-            });
+        // goes on with the list as the window's redraw expanded it, prepared
+        // here and taken up by the job between two lines.
+        if (change.lines && session_) {
+            auto list = std::make_shared<const LineTable>(copyOf(expandedList()));
+            parts_.worker->commands().post(
+                [session = session_, list = std::move(list), starts = lineStarts()]() mutable {
+                    session->editedList = std::move(list);
+                    session->editedStarts = std::move(starts);
+                });
         }
     });
-    displayTimer_.setInterval(40);
-    connect(&displayTimer_, &QTimer::timeout, this, [this] { takeDisplays(); });
+    reportTimer_.setInterval(parts_.worker->reportIntervalMs());
+    connect(&reportTimer_, &QTimer::timeout, this, [this] { takeReports(); });
 }
 
 JobControls::~JobControls() = default;
@@ -311,22 +338,7 @@ void JobControls::runJob(JobOptions& options)
     PortLease::Hold hold;
     if (!takeLease(parts_.lease, kLeaseJob, parts_.prompter, hold))
         return;
-    if (parts_.worker) {
-        runOnMachineThread(options, std::move(hold));
-        return;
-    }
-    running_ = true;
-    // Whatever escapes the job, the next start must not be refused forever.
-    struct Running {
-        bool& flag;
-        ~Running() { flag = false; }
-    } running{running_};
-    showRunFromLineEnabled();
-    options.pulseTimes = readPulseTimes(parts_.iniPath);
-    options.spinUpMs = readSpinUpMs(parts_.iniPath);
-    const JobEnd end = tarvelo::FraesBtnClick(machine_, parts_.state, *this, buffer_, options);
-    hold.release();
-    finishJob(end, options);
+    runOnMachineThread(options, std::move(hold));
 }
 
 void JobControls::runOnMachineThread(JobOptions& options, PortLease::Hold hold)
@@ -336,27 +348,30 @@ void JobControls::runOnMachineThread(JobOptions& options, PortLease::Hold hold)
     options.pulseTimes = readPulseTimes(parts_.iniPath);
     options.spinUpMs = readSpinUpMs(parts_.iniPath);
     auto session = std::make_shared<Session>();
-    session->state = parts_.state;
     session->options = options;
     session->hold = std::move(hold);
     session_ = session;
     lastGapReport_.clear();
-    displayTimer_.start();
+    reportTimer_.start();
     MachineWorker& worker = *parts_.worker;
     Port& port = parts_.port;
     MachineSettings& settings = parts_.settings;
     worker.thread().run([session, &worker, &port, &settings, window = QPointer<JobControls>(this)] {
         worker.startMeasuring();
         MachineContext machine = worker.context(port, settings);
-        ThreadView view(window, *session, worker);
+        JobState& state = worker.machineState();
+        ThreadView view(window, *session, state, worker);
+        session->running = true;
         try {
-            session->end = tarvelo::FraesBtnClick(machine, session->state, view, session->buffer, session->options);
+            session->end = tarvelo::FraesBtnClick(machine, state, view, session->buffer, session->options);
         } catch (...) {
             // Only what is no std::exception gets here (the job reports those
             // itself); the motor guards have stopped the motors on the way.
             trySwitchOutputsOff(port, settings);
             session->end = JobEnd::Failed;
         }
+        session->running = false;
+        report(worker, session->reports, state, JobReportKind::Flags); // the flags the job leaves
         session->gapReport = worker.gaps().report();
         session->hold.release();
         worker.toWindow([window, session] {
@@ -368,9 +383,8 @@ void JobControls::runOnMachineThread(JobOptions& options, PortLease::Hold hold)
 
 void JobControls::finishThreadJob(Session& session)
 {
-    displayTimer_.stop();
-    takeDisplays();
-    static_cast<JobState&>(parts_.state) = session.state;
+    reportTimer_.stop();
+    takeReports();
     session_.reset();
     lastGapReport_ = session.gapReport;
     if (!lastGapReport_.empty())
@@ -378,28 +392,50 @@ void JobControls::finishThreadJob(Session& session)
     finishJob(session.end, session.options);
 }
 
-void JobControls::takeDisplays()
+// The reports the job has queued since the last look, in order: each puts
+// the job's flags into the window's picture and shows what it reports.
+void JobControls::takeReports()
 {
-    if (!parts_.worker)
+    if (!session_ || takingReports_)
         return;
+    takingReports_ = true;
+    std::shared_ptr<Session> session = session_; // a report may end in the job's finish
+    JobReportRing& reports = session->reports;
+    while (const JobReport* r = reports.front()) {
+        showReport(*r);
+        reports.pop();
+        parts_.worker->reportShown();
+    }
+    // The window was held up so long that reports were lost: the picture
+    // anew from the flags of the last one.
+    if (reports.takeDropped() > 0)
+        parts_.panel.redrawAll();
     std::string text;
     for (Display d : kAllDisplays)
         if (parts_.worker->display().take(d, text))
             display_.show(d, text);
+    takingReports_ = false;
 }
 
-void JobControls::mirror(const JobState& job)
+bool JobControls::reportsShown() const { return parts_.worker->reportsShown(); }
+
+void JobControls::showReport(const JobReport& r)
 {
-    MainState& state = parts_.state;
-    state.Aktiv = job.Aktiv;
-    state.FraesVorgang = job.FraesVorgang;
-    state.Einfaerben = job.Einfaerben;
-    state.Zeile = job.Zeile;
-    state.StartZeile = job.StartZeile;
-    state.Angehalten = job.Angehalten;
-    state.SpindelEin = job.SpindelEin;
-    state.KuehlungEin = job.KuehlungEin;
+    showFlags(parts_.state, r.flags);
     syncEditingGuard();
+    switch (r.kind) {
+    case JobReportKind::Flags: break;
+    case JobReportKind::ControlsEnabled: setControlsEnabled(r.on); break;
+    case JobReportKind::AbortEnabled: setAbortEnabled(r.on); break;
+    case JobReportKind::DisplaysVisible: setJobDisplaysVisible(r.on); break;
+    case JobReportKind::LineRun: parts_.panel.drawJobLine(); break;
+    case JobReportKind::ZeroPoint: drawZeroPoint(); break;
+    case JobReportKind::Progress: showProgress(r.progress); break;
+    case JobReportKind::Held: setHeld(r.on); break;
+    case JobReportKind::HoldMessage: showHoldMessage(std::string(r.textView())); break;
+    }
+    if (running_)
+        showPauseCaption(parts_.state.Angehalten || parts_.state.PauseAngefordert);
 }
 
 void JobControls::finishJob(JobEnd end, JobOptions& options)
@@ -428,38 +464,41 @@ void JobControls::finishJob(JobEnd end, JobOptions& options)
     emit jobEnded(end);
 }
 
-void JobControls::ButtonAbbruchClick()
+// A command to the running job, applied on the machine thread at its next
+// poll (urgent) or where it processes events; the window learns the outcome
+// from the job's next report, which the command sends at once.
+void JobControls::postToJob(void (*change)(JobState&), bool urgent)
 {
-    if (session_) {
-        // Reaches the running move at its next poll.
-        parts_.worker->commands().post([session = session_] { session->state.FraesAbbruch = true; }, true);
+    if (!session_)
         return;
-    }
-    tarvelo::ButtonAbbruchClick(machine_, parts_.state);
+    MachineWorker& worker = *parts_.worker;
+    worker.commands().post(
+        [session = session_, &worker, change] {
+            if (!session->running)
+                return; // the job has ended: this one is not the next one's
+            JobState& state = worker.machineState();
+            change(state);
+            report(worker, session->reports, state, JobReportKind::Flags);
+        },
+        urgent);
 }
 
+void JobControls::ButtonAbbruchClick()
+{
+    // Reaches the running move at its next poll.
+    postToJob([](JobState& state) { state.FraesAbbruch = true; }, true);
+}
+
+// "Pause" / "Fortsetzen": the caption follows the flags the job reports.
 void JobControls::ButtonPauseClick()
 {
-    if (session_) {
-        parts_.worker->commands().post([session = session_] { tarvelo::ButtonPauseClick(session->state); });
-        if (parts_.state.FraesVorgang)
-            parts_.state.PauseAngefordert = !parts_.state.PauseAngefordert;
-        showPauseCaption(parts_.state.PauseAngefordert);
-        return;
-    }
-    tarvelo::ButtonPauseClick(parts_.state);
-    if (running_)
-        showPauseCaption(parts_.state.PauseAngefordert);
+    postToJob([](JobState& state) { tarvelo::ButtonPauseClick(state); }, false);
 }
 
 void JobControls::stopForClose(std::function<void()> closeNow)
 {
     closeAfterJob_ = std::move(closeNow);
-    if (session_) {
-        parts_.worker->commands().post([session = session_] { session->state.FraesAbbruch = true; }, true);
-        return;
-    }
-    parts_.state.FraesAbbruch = true;
+    ButtonAbbruchClick();
 }
 
 void JobControls::toggleLine(bool (ScriptEditor::*isOn)() const, const char* onCode, const char* offCode)

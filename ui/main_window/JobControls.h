@@ -13,10 +13,11 @@
 // read from the settings file; after the job the measured pulse times are
 // stored there for the next one.
 //
-// It also holds the machine context of the program's windows: the port, the
-// clock, Qt's event processing, the live settings, the prompter and the job
-// displays; the setup windows run their loops on it too.
+// The job runs on the machine thread and owns its flags there; the window
+// sends the buttons as commands and draws the flags of the last report it has
+// taken (each report carries them), never a copy of its own.
 #include "machine/job.h"
+#include "machine/job_reports.h"
 #include "machine/machine_context.h"
 #include "machine/port_lease.h"
 #include "ui/machine_bridge/MachineAdapters.h"
@@ -55,8 +56,7 @@ struct JobControlsParts {
     Prompter& prompter;
     std::string iniPath;    // the settings file: the job's own section
     PortLease* lease = nullptr;     // taken by the job before it writes; none: no check
-    MachineWorker* worker = nullptr; // the job runs on its machine thread; none: inside
-                                     // the click, with Qt's event processing (tests)
+    MachineWorker* worker = nullptr; // the machine thread the job runs on (required)
 };
 
 class JobControls final : public QObject, private JobView {
@@ -78,8 +78,6 @@ public:
     // program and runs from the line selected in its list.
     void setGcodeView(GcodeView* gcode);
 
-    MachineContext& machine() { return machine_; }
-
     // The handlers of the five buttons (the toolbar copies share them).
     void FraesBtnClick();
     void ButtonAbbruchClick();
@@ -89,6 +87,9 @@ public:
     // The job from the selected script line; nothing without a selection.
     void runFromSelectedLine();
 
+    // Every report of the job has been shown (a test clock paces the machine
+    // thread by it).
+    bool reportsShown() const;
     // A job runs (from the start click until its closing steps are done).
     bool running() const { return running_; }
     // The poll-gap report of the last job on the machine thread, empty when
@@ -136,30 +137,28 @@ private:
     void runOnMachineThread(JobOptions& options, PortLease::Hold hold);
     void finishThreadJob(Session& session);
     void finishJob(JobEnd end, JobOptions& options);
-    void takeDisplays();
-    // The job's flags the window shows, from the machine thread's job.
-    void mirror(const JobState& job);
+    void takeReports();
+    void showReport(const JobReport& report);
+    void postToJob(void (*change)(JobState&), bool urgent);
     void setViewingEnabled(bool enabled);
     void showPauseCaption(bool resume);
     void showRunFromLineEnabled();
     void toggleLine(bool (ScriptEditor::*isOn)() const, const char* onCode, const char* offCode);
 
     JobControlsParts parts_;
-    QtEventPump events_;
     LabelDisplaySink display_;
-    MachineContext machine_;
     std::vector<QMenu*> menus_;
     std::vector<QSlider*> zoomBars_;
     QProgressBar* progressBar_ = nullptr;
     QLabel* remaining_ = nullptr;
     QAction* runFromLine_ = nullptr;
-    std::vector<std::string> buffer_; // ListBox2
     bool running_ = false;
     std::function<void()> closeAfterJob_;
     GcodeView* gcode_ = nullptr;
     std::shared_ptr<const GcodeProgram> program_; // the G-code program of the running job
     std::shared_ptr<Session> session_; // the job on the machine thread
-    QTimer displayTimer_;
+    QTimer reportTimer_;
+    bool takingReports_ = false;
     std::string lastGapReport_;
 };
 
