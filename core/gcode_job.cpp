@@ -1,6 +1,7 @@
 #include "core/gcode_job.h"
 
 #include "core/expansion.h"
+#include "core/gcode_reader.h"
 #include "core/job_preparation.h"
 #include "core/machine_settings.h"
 #include "core/numbers.h"
