@@ -1,12 +1,11 @@
 #include "core/gcode_job.h"
 
 #include "core/expansion.h"
-#include "core/file_error.h"
+#include "core/gcode_reader.h"
 #include "core/job_preparation.h"
 #include "core/machine_settings.h"
 #include "core/numbers.h"
 
-#include <fstream>
 #include <new>
 
 namespace tarvelo {
@@ -17,45 +16,25 @@ std::array<std::string, 3> travelTexts(const MachineSettings& settings)
     return {settings.text(Setting::XTakt), settings.text(Setting::YTakt), settings.text(Setting::ZTakt)};
 }
 
-// The lines of a file the conversion refused, for the list that marks the
-// refused one: split as the conversion splits them (a "\r" before the line
-// end dropped). The conversion has read the file just before, within its
-// size bound.
-LineTable linesForTheList(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw FileError(path, "Die Datei „" + path + "“ kann nicht gelesen werden.");
-    LineTable lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 } // namespace
 
 bool GcodeJob::open(const std::string& path, const MachineSettings& settings, std::string& failure)
 {
-    LineTable lines;
-    std::shared_ptr<const GcodeProgram> program;
+    std::shared_ptr<GcodeProgram> program;
     std::optional<Error> error;
     try {
+        program = std::make_shared<GcodeProgram>();
+        // One reading: a refused file keeps the very lines its message counts.
+        program->fileLines = readGcodeLines(path);
         try {
-            program = std::make_shared<GcodeProgram>(readGcodeFile(path, settings));
+            convertGcodeLines(*program, settings);
         } catch (const GcodeError& e) {
             error = Error{e.fileLine(), e.what()};
-            lines = linesForTheList(path);
         } catch (const ConversionError& e) {
             // The travel settings, not the file: it opens, and runs once they are set.
             error = Error{0, e.what()};
-            lines = linesForTheList(path);
         } catch (const JobPreparationError& e) {
             error = Error{0, e.what()};
-            lines = linesForTheList(path);
         }
     } catch (const std::bad_alloc&) {
         failure = kOutOfMemoryMessage;
@@ -66,8 +45,13 @@ bool GcodeJob::open(const std::string& path, const MachineSettings& settings, st
     }
     open_ = true;
     path_ = path;
-    lines_ = std::move(lines);
-    program_ = std::move(program);
+    if (error) {
+        lines_ = std::move(program->fileLines);
+        program_.reset();
+    } else {
+        lines_ = {};
+        program_ = std::move(program);
+    }
     error_ = std::move(error);
     travels_ = travelTexts(settings);
     return true;

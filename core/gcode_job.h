@@ -6,7 +6,8 @@
 // converted with other travels is converted again before it is used.
 //
 // A file that reads but does not convert stays open with its error, so the
-// list can show the lines and mark the one refused; nothing runs then.
+// list can show the lines (those the conversion read, from the one reading of
+// the file) and mark the one refused; nothing runs then.
 #include "core/gcode_program.h"
 
 #include <array>

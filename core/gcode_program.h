@@ -15,33 +15,21 @@
 // expanded line moves by the difference of two rounded targets, so rounding
 // never accumulates: the values written are whole multiples of the machine's
 // travel per pulse, which job preparation turns back into the same pulses.
+//
+// The reading runs in stages: gcode_reader (lines and words), gcode_block
+// (one line's words and their checks), gcode_pulse_path (moves on the pulse
+// grid), gcode_arc (arcs); the conversion here ties them together line by line.
+#include "core/gcode_reader.h"
+#include "core/gcode_refusal.h"
 #include "core/line_table.h"
 
 #include <cstddef>
-#include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace tarvelo {
 
 class MachineSettings;
-
-// A line the conversion refuses. what() is the German message for the user,
-// naming the file line (from 1) and the word.
-class GcodeError : public std::runtime_error {
-public:
-    GcodeError(std::size_t fileLine, std::string word, const std::string& message)
-        : std::runtime_error(message), fileLine_(fileLine), word_(std::move(word)) {}
-    // 1-based line of the file.
-    std::size_t fileLine() const { return fileLine_; }
-    // The word refused as it stands in the file ("G41", "#1", "O100", ...).
-    const std::string& word() const { return word_; }
-
-private:
-    std::size_t fileLine_;
-    std::string word_;
-};
 
 // M0, M1 or M6 Tn: the job holds before expanded line expandedIndex (0-based)
 // as the pause button holds it, shows message, and "Fortsetzen" goes on. A tool
@@ -72,11 +60,13 @@ struct GcodeProgram {
 // ExpansionError past kMaxExpandedLines / kMaxExpandedBytes.
 GcodeProgram convertGcode(LineTable fileLines, const MachineSettings& settings);
 
-// Reads the file (FileError when it cannot be read; a file larger than the
-// bound is refused with a German message) and converts it as above.
-GcodeProgram readGcodeFile(const std::string& path, const MachineSettings& settings);
+// The same for program.fileLines, into the rest of program, which is empty.
+// When it throws, program.fileLines are as they were.
+void convertGcodeLines(GcodeProgram& program, const MachineSettings& settings);
 
-// True for the names ending in ".ngc", ".nc", ".gcode" or ".tap" (any case).
-bool isGcodeFileName(const std::string& path);
+// Reads the file's lines with readGcodeLines (FileError when it cannot be
+// read; a file larger than the bound is refused with a German message) and
+// converts them as above.
+GcodeProgram readGcodeFile(const std::string& path, const MachineSettings& settings);
 
 } // namespace tarvelo

@@ -76,5 +76,30 @@ TEST_F(GcodeJobTest, ARefusedLineKeepsTheFileOpenWithTheLineAndAnUnreadableFileC
     EXPECT_EQ(job.path(), folder.file("c.nc"));
 }
 
+// The list of a refused file is the reader's: the lines the message counts, in
+// the characters the file means.
+TEST_F(GcodeJobTest, ARefusedFileListsTheLinesTheConversionRead)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        Lines lines;
+        std::size_t refused;
+    } cases[] = {
+        {"cr.ngc", "G21\rG90\rG41 D1\rG1 X1\r", {"G21", "G90", "G41 D1", "G1 X1"}, 3},
+        {"latin.nc", "(K\xFChlung)\nG41 D1\n", {"(K\xC3\xBChlung)", "G41 D1"}, 2},
+        {"bom.ngc", "\xEF\xBB\xBFG21\r\n(Stra\xC3\x9F" "e)\r\nO100 sub\r\n", {"G21", "(Stra\xC3\x9F" "e)", "O100 sub"}, 3},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(job.open(file(c.name, c.text), settings, failure)) << c.name << ": " << failure;
+        EXPECT_EQ(job.fileLines(), c.lines) << c.name;
+        ASSERT_TRUE(job.error()) << c.name;
+        EXPECT_EQ(job.error()->fileLine, c.refused) << c.name;
+        EXPECT_TRUE(job.error()->message.starts_with("Zeile " + std::to_string(c.refused) + " "))
+            << job.error()->message;
+        EXPECT_FALSE(job.program()) << c.name;
+    }
+}
+
 } // namespace
 } // namespace tarvelo
