@@ -435,6 +435,12 @@ void TForm1::FormShow()
     // A G-code file named on the command line was converted before the
     // settings were read: again with the machine's travel per pulse.
     gcode_->refresh();
+    // A note put up before the window showed did not hide the texts under it
+    // (they were not shown yet): once more now.
+    if (!unreadableNote_.isEmpty() && statusBar()->currentMessage() == unreadableNote_) {
+        statusBar()->clearMessage();
+        statusBar()->showMessage(unreadableNote_);
+    }
 }
 
 void TForm1::applyStartSettings(const StartSettings& start)

@@ -48,8 +48,8 @@ void StatusBar::paintEvent(QPaintEvent* event)
     QStyleOption panel;
     panel.initFrom(this);
     style()->drawPrimitive(QStyle::PE_PanelStatusBar, &panel, &painter, this);
-    // While a message shows, only the permanent widgets are visible.
-    int right = width() - 12;
+    // While a message shows, only the permanent widgets are visible; the
+    // message ends before the first of them, the text kept whole.
     for (QWidget* widget : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (!widget->isVisible() || widget->isWindow())
             continue;
@@ -58,8 +58,10 @@ void StatusBar::paintEvent(QPaintEvent* event)
         frame.palette = palette();
         frame.state = QStyle::State_None;
         style()->drawPrimitive(QStyle::PE_FrameStatusBarItem, &frame, &painter, widget);
-        right = std::min(right, widget->x() - 2);
     }
+    int right = width() - 12;
+    if (!whole_.empty() && whole_.front()->isVisible())
+        right = whole_.front()->x() - 2;
     const QRect area(6, 0, std::max(0, right - 6), height());
     painter.setPen(palette().windowText().color());
     painter.drawText(area, Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine,
