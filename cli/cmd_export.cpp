@@ -10,6 +10,7 @@
 #include "core/job_preparation.h"
 #include "core/machine_settings.h"
 #include "core/script_file.h"
+#include "core/script_line.h"
 
 #include <filesystem>
 #include <iostream>
@@ -80,7 +81,11 @@ int runExport(const Args& args)
                 const GcodeProgram gcode = loadGcode("tarvelo-cli export", options->scriptPath, settings);
                 program = exportExpandedGcode(gcode.expanded, exportOptions, settings);
             } else {
-                program = exportGcode(readScriptFile(options->scriptPath).lines, exportOptions, settings);
+                const std::vector<std::string> script = readScriptFile(options->scriptPath).lines;
+                // Lines the machine cannot read are left out of the export, as out of a job: said, not hidden.
+                if (const auto unreadable = unreadableLines(script); !unreadable.empty())
+                    std::cerr << "tarvelo-cli export: " << unreadableLinesMessage(unreadable) << '\n';
+                program = exportGcode(script, exportOptions, settings);
             }
         } catch (const std::exception& e) {
             std::string message = errorText(e);

@@ -9,7 +9,6 @@
 #include "core/machine_settings.h"
 #include "core/numbers.h"
 #include "core/script_file.h"
-#include "core/settings_file_check.h"
 #include "preview/preview.h"
 #include "preview/view_rules.h"
 #include "render/qimage_canvas.h"
@@ -139,15 +138,13 @@ RenderOptions parseOptions(const Args& args)
 }
 
 // The zero point from the settings file, as the zero point window's up-down
-// controls hold it (within their ranges).
+// controls hold it (within their ranges). Without a settings file yet, the
+// window's start values stay.
 void applyZeroPoint(const std::string& iniPath, ViewState& shown)
 {
     struct stat info {};
     if (::stat(iniPath.c_str(), &info) != 0)
-        throw UsageError("Die Einstellungsdatei „" + iniPath +
-                         "“ kann nicht gelesen werden. Bitte den Pfad bei --ini prüfen.");
-    if (const auto problem = settingsFileProblem(iniPath))
-        throw UsageError(*problem + " Bitte den Pfad bei --ini prüfen.");
+        return;
     MachineSettings settings;
     const StartSettings start = loadAllSettings(iniPath, settings);
     const std::optional<int> x = view::zeroXFromText(start.zeroPoint.x);
@@ -180,13 +177,14 @@ int runRender(const Args& args)
 {
     try {
         RenderOptions o = parseOptions(args);
-        if (o.iniPath)
-            applyZeroPoint(*o.iniPath, o.view);
+        // The settings file every verb and the window read: --ini, else the user's.
+        const std::string iniPath = settingsFileToRead(o.iniPath.value_or(std::string()));
+        applyZeroPoint(iniPath, o.view);
         PreviewPass pass;
         std::vector<std::string> script;
         if (readsAsGcode(o.scriptPath, o.gcode)) {
             MachineSettings settings;
-            loadAllSettings(settingsFileToRead(o.iniPath.value_or(std::string())), settings);
+            loadAllSettings(iniPath, settings);
             GcodeProgram program = loadGcode("tarvelo-cli render", o.scriptPath, settings);
             pass.setPreparedList(std::make_shared<const LineTable>(std::move(program.expanded)));
         } else {

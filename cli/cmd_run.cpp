@@ -16,6 +16,7 @@
 #include "core/numbers.h"
 #include "core/prompter.h"
 #include "core/script_file.h"
+#include "core/script_line.h"
 #include "machine/clock.h"
 #include "machine/display_sink.h"
 #include "machine/emergency_stop.h"
@@ -377,6 +378,9 @@ int runRun(const Args& args)
     } catch (const std::exception& e) {
         return fail(errorText(e));
     }
+    // The job passes over lines the machine cannot read: said before it starts.
+    if (const auto unreadable = unreadableLines(script); !unreadable.empty())
+        std::cerr << kName << ": " << unreadableLinesMessage(unreadable) << '\n';
 
     if (options->machine)
         return runOnMachine(*options, settings, simulation, std::move(script));

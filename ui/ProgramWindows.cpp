@@ -103,7 +103,11 @@ ProgramWindows::ProgramWindows(ProgramSeams seams)
         ownWorker_->setReportIntervalMs(0);
         seams_.worker = ownWorker_.get();
     }
-    files_.setFileUsedListener([this](const std::string& path) { recent_.add(path); });
+    files_.setFileUsedListener([this](const std::string& path) {
+        recent_.add(path);
+        if (recentMenu_)
+            recentMenu_->listChanged();
+    });
     // The main window, and the script named on the command line (no renumbering,
     // no check; a file that cannot be read is reported and leaves no current file).
     form1_ = std::make_unique<TForm1>(MainWindowParts{editor_, files_, openers_, actions_, seams_.settings,
@@ -190,6 +194,7 @@ void ProgramWindows::exportieren()
     const double feed = exportFeedFromSettings(seams_.iniPath);
     GcodeView& gcode = form1_->gcode();
     if (!gcode.active()) {
+        form1_->warnUnreadableLines();
         files_.exportieren(feed, seams_.settings);
         return;
     }

@@ -35,6 +35,21 @@ struct CliExport : ::testing::Test {
     std::string dir;
 };
 
+TEST_F(CliExport, UnreadableLineIsNamedOnStderrAndLeftOut)
+{
+    write("hand.cnc", "N000 G91\r\nN001 G01  X5  Y0  Z0\r\nN1000 G01  X10  Y0  Z0\r\n");
+    const std::string out = path("hand.ngc");
+    const CliResult r = runCli("export " + quoted(path("hand.cnc")) + " -o " + quoted(out) + " --ini " +
+                               quoted(path("export.ini")));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("tarvelo-cli export: Diese Zeile kann die Maschine nicht lesen", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("N1000 G01  X10  Y0  Z0"), std::string::npos) << r.err;
+    const std::string written = readFile(out);
+    EXPECT_NE(written.find("G1 X5 Y0"), std::string::npos) << written;
+    EXPECT_EQ(written.find("X10"), std::string::npos) << written;
+}
+
 TEST_F(CliExport, WritesTheProgramWithTheFeedOfTheSettingsFileOrTheOption)
 {
     const std::string out = path("job.ngc");

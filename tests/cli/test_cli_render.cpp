@@ -1,5 +1,8 @@
 #include "cli_test_util.h"
+#include "temp_folder.h"
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <cstdio>
 #include <fstream>
@@ -46,12 +49,16 @@ protected:
     }
     void TearDown() override { std::remove(out.c_str()); }
 
+    // Without --ini the user's settings file is read: here an empty
+    // configuration folder of the test's own, unless a test puts one there.
     CliResult render(const std::string& script, const std::string& options = "")
     {
-        return runCli("render '" + dataPath(script) + "' -o '" + out + "' " + options);
+        return runCli("render '" + dataPath(script) + "' -o '" + out + "' " + options,
+                      "XDG_CONFIG_HOME='" + config.path().string() + "' ");
     }
 
     std::string out;
+    TempFolder config{"tarvelo-render-config"};
 };
 
 TEST_F(CliRender, DefaultsAreTheMainWindowAtStart)
@@ -64,6 +71,20 @@ TEST_F(CliRender, DefaultsAreTheMainWindowAtStart)
     EXPECT_TRUE(png.isPng);
     EXPECT_EQ(png.width, 594u);
     EXPECT_EQ(png.height, 232u);
+}
+
+// Like every other verb and the window, render reads the user's settings file
+// when --ini names none: the zero point lies where the window puts it.
+TEST_F(CliRender, WithoutIniTheUsersSettingsFileIsRead)
+{
+    std::filesystem::create_directories(config.path() / "tarvelo");
+    std::filesystem::copy_file(dataPath("render_zero.ini"), config.path() / "tarvelo" / "tarvelo.ini");
+    const CliResult users = render("render_moves.cnc");
+    EXPECT_EQ(users.status, 0) << users.err;
+    const CliResult named = render("render_moves.cnc", "--ini '" + dataPath("render_zero.ini") + "'");
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(users.out, "100 75 -2\n");
+    EXPECT_EQ(users.out, named.out);
 }
 
 TEST_F(CliRender, ViewOptionsAndZeroPointFromTheSettingsFile)

@@ -28,6 +28,19 @@ TEST(CliRun, WithoutTraceOnlyTheSummary)
     EXPECT_EQ(r.out, "Maschinenzeit: 129 ms\nImpulse: X=4 Y=1 Z=0\nTischposition: X=1 Y=1 Z=0\n");
 }
 
+// A hand-edited line the machine cannot read is named on stderr before the
+// job; the job moves as the script without it does, and stdout keeps its lines.
+TEST(CliRun, UnreadableLineIsNamedOnStderrBeforeTheJob)
+{
+    const CliResult r = runCli(runArgs("run_unreadable.cnc", "run_machine.ini"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Maschinenzeit: 129 ms\nImpulse: X=4 Y=1 Z=0\nTischposition: X=1 Y=1 Z=0\n");
+    EXPECT_EQ(r.err.rfind("tarvelo-cli run: Diese Zeile kann die Maschine nicht lesen", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("Zeile 5 \u201EN1000 G01  X10  Y0  Z0\u201C \u2013 die Zeilennummer hat 4 Ziffern"),
+              std::string::npos)
+        << r.err;
+}
+
 TEST(CliRun, TimeOutEndsNonZeroAfterTheSummaryAndTheMessage)
 {
     const CliResult r = runCli(runArgs("run_small.cnc", "run_dead_sensor.ini"));

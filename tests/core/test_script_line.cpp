@@ -115,5 +115,76 @@ TEST(ScriptLine, CharacterHelpersCountCodePoints)
     EXPECT_EQ(characterSlice("aÄbÖc", 0, 0), "");
 }
 
+// Lines the readers pass over although they carry something are named with
+// why; what the program writes, placeholders and bare numbers are not.
+TEST(ScriptLine, UnreadableLinesAreNamedWithTheirReason)
+{
+    const struct {
+        const char* line;
+        const char* reasonPart; // nullptr: readable
+    } cases[] = {
+        {"N000 G91", nullptr},
+        {"N001 G01  X10  Y2,5  Z0", nullptr},
+        {"N002 G01 X1 Y0 Z0", nullptr}, // one blank less: the keys still find the fields
+        {"N003 GT0 H10 Z1 A2 \"AB\"", nullptr},
+        {"N004 REM frei", nullptr},
+        {"N005 L00 A N001  B N002  W2", nullptr},
+        {"N006 M09", nullptr},
+        {"N007 ", nullptr},
+        {"", nullptr},
+        {"N008", nullptr},
+        {"N1000 G01  X10  Y0  Z0", "die Zeilennummer hat 4 Ziffern statt drei"},
+        {"N12345 M03", "die Zeilennummer hat 5 Ziffern statt drei"},
+        {"N01 G01  X10  Y0  Z0", "die Zeilennummer hat 2 Ziffern statt drei"},
+        {"N1 M03", "die Zeilennummer hat 1 Ziffer statt drei"},
+        {"N001 g01  X10  Y0  Z0", "der Befehl \u201Eg01\u201C ist kleingeschrieben, die Maschine kennt nur \u201EG01\u201C"},
+        {"N001 G05  X1", "an Stelle 6 bis 8 steht \u201EG05\u201C, kein Befehl des Skripts"},
+        {"G01  X10  Y0  Z0", "die Zeile beginnt nicht mit \u201EN\u201C"},
+        {"M03", "die Zeile ist zu kurz"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::string> reason = unreadableReason(c.line);
+        if (!c.reasonPart) {
+            EXPECT_FALSE(reason) << c.line << ": " << *reason;
+            continue;
+        }
+        ASSERT_TRUE(reason) << c.line;
+        EXPECT_NE(reason->find(c.reasonPart), std::string::npos) << c.line << ": " << *reason;
+    }
+}
+
+TEST(ScriptLine, UnreadableLinesAreListedCountedFromOneInNoteAndMessage)
+{
+    const std::vector<std::string> script{"N000 G91", "N001 G01  X10  Y0  Z0", "N002 REM x",
+                                          "N1000 G01  X10  Y0  Z0", "N004 g04 H5"};
+    const std::vector<UnreadableLine> found = unreadableLines(script);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].index, 3u);
+    EXPECT_EQ(found[0].text, "N1000 G01  X10  Y0  Z0");
+    EXPECT_EQ(found[1].index, 4u);
+
+    EXPECT_EQ(unreadableLinesNote(found),
+              "Nicht lesbar, wird \u00FCbergangen: Zeile 4 \u201EN1000 G01  X10  Y0  Z0\u201C \u2013 die "
+              "Zeilennummer hat 4 Ziffern statt drei, so steht der Befehl nicht an Stelle 6 bis 8 "
+              "(und 1 weitere Zeile)");
+    EXPECT_EQ(unreadableLinesMessage(found),
+              "Diese 2 Zeilen kann die Maschine nicht lesen; Vorschau, Fr\u00E4sen und Export \u00FCbergehen sie:\n"
+              "\nZeile 4 \u201EN1000 G01  X10  Y0  Z0\u201C \u2013 die Zeilennummer hat 4 Ziffern statt drei, so "
+              "steht der Befehl nicht an Stelle 6 bis 8"
+              "\nZeile 5 \u201EN004 g04 H5\u201C \u2013 der Befehl \u201Eg04\u201C ist kleingeschrieben, die "
+              "Maschine kennt nur \u201EG04\u201C"
+              "\n\nBitte die Zeilen im Skript l\u00F6schen und mit den Befehlsfenstern neu eingeben.");
+    EXPECT_TRUE(unreadableLines({"N000 G91", "N001 M03"}).empty());
+    EXPECT_EQ(unreadableLinesNote({}), "");
+
+    // A long list names ten lines and counts the rest.
+    const std::vector<UnreadableLine> many = unreadableLines(std::vector<std::string>(13, "N0001 M03"));
+    const std::string message = unreadableLinesMessage(many);
+    EXPECT_NE(message.find("Zeile 10 "), std::string::npos);
+    EXPECT_EQ(message.find("Zeile 11 "), std::string::npos);
+    EXPECT_NE(message.find("\u2026 und 3 weitere"), std::string::npos);
+    EXPECT_NE(unreadableLinesNote(many).find("(und 12 weitere Zeilen)"), std::string::npos);
+}
+
 } // namespace
 } // namespace tarvelo

@@ -4,6 +4,7 @@
 #include "core/prompter.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ public:
                      PromptButtons buttons) override
     {
         messages.push_back({caption, text, icon, buttons});
+        if (onAsk)
+            onAsk();
         if (!answers_.empty()) {
             const PromptAnswer answer = answers_.front();
             answers_.pop_front();
@@ -36,6 +39,8 @@ public:
     std::size_t pendingAnswers() const { return answers_.size(); }
 
     std::vector<PromptRecord> messages;
+    // Runs while a message "shows" (what a real box does to the windows under it).
+    std::function<void()> onAsk;
 
 private:
     std::deque<PromptAnswer> answers_;

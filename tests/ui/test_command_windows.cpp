@@ -67,12 +67,14 @@ TEST_F(CommandWindowsTest, FieldsTakeOnlyTheirKeys)
         const char* typed;
         const char* kept;
     } cases[] = {
-        {windows.line().EditX(), "1a2,5.-x", "12,5-"},
+        {windows.line().EditX(), "1a2,5.-x", "12,5,-"}, // a point is the comma
         {windows.positioning().EditZ(), "-3 e", "-3"},
         {windows.arcClockwise().EditRadius(), "-12,5", "12,5"},
         {windows.arcCounterClockwise().EditAW(), "9,0-", "90"},
         {windows.pause().EditPause(), "5,0-0x", "5,0-0"},
         {windows.loop().EditZeileA(), "1a,-", "1,-"},
+        {windows.arcClockwise().EditRadius(), "2.5", "2,5"},
+        {windows.workpiece().EditLaenge(), "7.5", "7,5"},
         {windows.remark().EditText(), "a#ä, B", "a#ä, B"},
         {windows.text().EditText(), "Ab#ä,.+-= 9\"", "Ab.+-= 9"},
         {windows.text().EditHoehe(), "1,2", "12"},
@@ -467,6 +469,86 @@ TEST_F(CommandWindowsTest, PastedTextKeepsToTheCharactersOfTheField)
         QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
         QTest::keyClick(c.field, Qt::Key_Insert, Qt::ShiftModifier);
         EXPECT_EQ(c.field->text().toStdString(), c.kept);
+    }
+}
+
+// A decimal point, typed on the keyboard or the keypad or pasted, is the comma
+// it means: "-0.5" in the Z infeed is half a millimetre, never "-05" (five).
+// What the program puts into a field is shown as it is.
+TEST_F(CommandWindowsTest, ADecimalPointIsTakenAsTheComma)
+{
+    whileShown = [this](QDialog&) {
+        TFormZV& w = windows.zInfeed();
+        type(w.EditZ(), "-0.5");
+        EXPECT_EQ(w.EditZ()->text(), "-0,5");
+        EXPECT_EQ(w.ZTakt()->text(), "-2");
+        w.okButton()->click();
+    };
+    openers.openNew(CommandDialog::ZVorschub);
+    EXPECT_EQ(editor.lines().back(), "N001 G01  X0  Y0  Z-0,5");
+
+    QLineEdit* x = windows.line().EditX();
+    x->clear();
+    QTest::keyClick(x, '1');
+    QTest::keyClick(x, Qt::Key_Period, Qt::KeypadModifier);
+    QTest::keyClick(x, '5');
+    EXPECT_EQ(x->text(), "1,5");
+
+    for (const char* pasted : {"-0.75", ".5"}) {
+        SCOPED_TRACE(pasted);
+        QLineEdit* z = windows.positioning().EditZ();
+        z->setText("");
+        QApplication::clipboard()->setText(QString::fromLatin1(pasted));
+        QTest::keyClick(z, Qt::Key_Insert, Qt::ShiftModifier);
+        EXPECT_EQ(z->text(), QString::fromLatin1(pasted).replace('.', ','));
+    }
+
+    x->setText("1.5"); // as a hand-edited line brings it: seen, not mended in silence
+    EXPECT_EQ(x->text(), "1.5");
+}
+
+// A refused OK leaves the window open with its input and the keyboard in the
+// field the user left, however the box or the click on OK moved the focus.
+TEST_F(CommandWindowsTest, ARefusalGivesTheFocusBackToTheFieldItLeft)
+{
+    const struct {
+        CommandDialog dialog;
+        std::function<QLineEdit*()> field;
+        const char* refusal;
+    } cases[] = {
+        {CommandDialog::Line, [this] { return windows.line().EditY(); }, "X und Y=0 macht keinen Sinn!"},
+        {CommandDialog::ZVorschub, [this] { return windows.zInfeed().EditZ(); }, "Z=0 macht keinen Sinn!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        editor.newScript();
+        prompter.messages.clear();
+        QWidget* focusAfter = nullptr;
+        bool openAfter = false;
+        QString textAfter;
+        whileShown = [&](QDialog& w) {
+            w.show();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+            c.field()->setFocus(Qt::TabFocusReason);
+            type(c.field(), "0");
+            // The box is a window of its own: while it shows, the dialog has no focus.
+            prompter.onAsk = [] {
+                if (QWidget* focused = QApplication::focusWidget())
+                    focused->clearFocus();
+            };
+            auto* ok = static_cast<CommandWindow&>(w).okButton();
+            QTest::mouseClick(ok, Qt::LeftButton);
+            prompter.onAsk = nullptr;
+            openAfter = w.isVisible();
+            focusAfter = QApplication::focusWidget();
+            textAfter = c.field()->text();
+            w.reject();
+        };
+        openers.openNew(c.dialog);
+        ASSERT_EQ(messageTexts(prompter), std::vector<std::string>{c.refusal});
+        EXPECT_TRUE(openAfter);
+        EXPECT_EQ(focusAfter, c.field());
+        EXPECT_EQ(textAfter, "0");
     }
 }
 

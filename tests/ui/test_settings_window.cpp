@@ -71,7 +71,7 @@ TEST_F(EinstellungenTest, TypedTextsAreTheLiveSettingsAndKeyFiltersDiscardTheRes
         {Setting::XSens, "6.0", "60"},        // the point too
         {Setting::SignalPause, "-300", "300"},
         {Setting::Sonder2, "4 ", "4"},
-        {Setting::XTakt, "0.04,3a", "004,3"}, // travel: digits and the comma
+        {Setting::XTakt, "0.04a", "0,04"},    // travel: digits and the comma, a point is one
         {Setting::ZTakt, "0,25", "0,25"},
     };
     for (const Row& r : rows) {
@@ -95,6 +95,7 @@ TEST_F(EinstellungenTest, PastedTextKeepsToTheCharactersOfTheField)
         {Setting::SignalPause, "200", "12 34", "200"},
         {Setting::SignalPause, "200", "12\n34", "200"},
         {Setting::XTakt, "0", "0,25\n", "0"},
+        {Setting::YTakt, "", "0.25", "0,25"}, // a pasted point is the comma
         {Setting::XRe, "1", "1b2", "1"},
         {Setting::SignalPause, "200", "34", "20034"},
     };

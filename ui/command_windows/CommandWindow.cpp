@@ -4,6 +4,7 @@
 #include "ui/widgets/Look.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFocusEvent>
@@ -14,6 +15,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tarvelo {
 
 QString qs(const std::string& utf8) { return QString::fromStdString(utf8); }
@@ -22,6 +25,10 @@ std::string ss(const QString& text) { return text.toStdString(); }
 ToolWindow::ToolWindow(const QString& caption, QWidget* parent)
     : QDialog(parent, Qt::Tool | kFixedWindowFlags)
 {
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && std::find(fields_.begin(), fields_.end(), now) != fields_.end())
+            lastField_ = now;
+    });
     setWindowTitle(caption);
     setModal(true);
     setFont(windowFont());
@@ -61,12 +68,27 @@ void ToolWindow::orderFocus()
         else
             fields.push_back(w);
     }
+    fields_ = fields;
     std::vector<QWidget*> chain = fields;
     chain.insert(chain.end(), rowButtons_.begin(), rowButtons_.end());
     chain.insert(chain.end(), others.begin(), others.end());
     for (std::size_t i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
     firstField_ = chain.empty() ? nullptr : chain.front();
+}
+
+bool ToolWindow::refused(Prompter& prompter, const Check& check)
+{
+    if (!refuse(prompter, check))
+        return false;
+    // The box belongs to the main window: closing it may leave that one active.
+    QWidget* field = lastField_ ? lastField_.data() : firstField_;
+    if (isVisible()) {
+        activateWindow();
+        if (field)
+            field->setFocus(Qt::OtherFocusReason);
+    }
+    return true;
 }
 
 void ToolWindow::setVisible(bool visible)
@@ -124,7 +146,7 @@ bool CommandWindow::write(const std::string& text)
 
 bool CommandWindow::refused(const Check& check)
 {
-    return refuse(services_.prompter, check);
+    return refused(services_.prompter, check);
 }
 
 LengthField::LengthField(QLineEdit* edit, QLabel* pulses, Setting travel,

@@ -11,6 +11,7 @@
 #include "ui/widgets/FixedWindow.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <string>
 #include <vector>
@@ -49,6 +50,11 @@ protected:
     // digits replace the shown value; windows that edit a text override this.
     virtual void focusedOnShowing(QWidget* /*field*/) {}
 
+    // Shows the refusal, if any, and gives the keyboard focus back to the
+    // field it left (the box, or a click on OK, took it); the window stays
+    // open with its input. True when there was one.
+    bool refused(Prompter& prompter, const Check& check);
+
     // A button for the row at the bottom right, in the order they are made.
     // Enter never reaches it through the window: the fields decide what Enter does.
     QPushButton* addButton(const QString& caption);
@@ -62,7 +68,9 @@ private:
     QWidget* body_;
     QHBoxLayout* buttons_;
     std::vector<QWidget*> rowButtons_;
+    std::vector<QWidget*> fields_;
     QWidget* firstField_ = nullptr;
+    QPointer<QWidget> lastField_; // the field that had the keyboard focus last
     bool focusOrdered_ = false;
 };
 
@@ -85,6 +93,7 @@ protected:
     void close(bool accepted = true) { done(accepted ? QDialog::Accepted : QDialog::Rejected); }
     // Shows the refusal, if any; true when there was one.
     bool refused(const Check& check);
+    using ToolWindow::refused;
     bool editing() const { return services_.editor.Aendern(); }
 
     CommandWindowServices services_;

@@ -50,7 +50,7 @@ TFormWerkstueck::TFormWerkstueck(ZeroPointAndWorkpiece& values, Prompter& prompt
 void TFormWerkstueck::okClicked()
 {
     // The preview outlines the workpiece in whole millimetres.
-    if (refuse(prompter_, checkWorkpiece(ss(laenge_->text()), ss(breite_->text()))))
+    if (refused(prompter_, checkWorkpiece(ss(laenge_->text()), ss(breite_->text()))))
         return;
     preview_.neuZeichnen();
     done(QDialog::Accepted);

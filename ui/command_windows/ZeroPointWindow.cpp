@@ -89,8 +89,8 @@ void TFormNullpunkt::showEvent(QShowEvent* event)
 void TFormNullpunkt::okClicked()
 {
     // What the next start could not read back is refused rather than stored.
-    if (refuse(prompter_, checkZeroCoordinate("X", ss(x_->text()), view::kZeroXMin, view::kZeroXMax)) ||
-        refuse(prompter_, checkZeroCoordinate("Y", ss(y_->text()), view::kZeroYMin, view::kZeroYMax)))
+    if (refused(prompter_, checkZeroCoordinate("X", ss(x_->text()), view::kZeroXMin, view::kZeroXMax)) ||
+        refused(prompter_, checkZeroCoordinate("Y", ss(y_->text()), view::kZeroYMin, view::kZeroYMax)))
         return;
     try {
         saveZeroPoint(iniPath_, {ss(x_->text()), ss(y_->text()), visible_->isChecked()});

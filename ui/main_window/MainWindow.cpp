@@ -24,6 +24,7 @@
 #include "ui/main_window/StartUp.h"
 #include "ui/main_window/Toolbar.h"
 #include "ui/info_windows/AboutWindow.h"
+#include "ui/widgets/StatusBar.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -121,6 +122,9 @@ void TForm1::makeControls()
     setCentralWidget(area_);
 
     panel_ = new PreviewPanel(parts_.editor, state_, parts_.prompter, area_);
+    // Before the job's own handler: a start names the lines it will skip first.
+    connect(parts_.actions.action(QStringLiteral("FraesBtn")), &QAction::triggered, this,
+            [this] { warnUnreadableLines(); });
     job_ = new JobControls(JobControlsParts{state_, parts_.editor, *panel_, parts_.actions, parts_.port, parts_.clock,
                                             parts_.settings, parts_.prompter, parts_.iniPath, parts_.lease,
                                             parts_.worker},
@@ -146,10 +150,12 @@ void TForm1::makeControls()
     makeZoomMenu();
     connect(TrackBarZoom_, &QSlider::valueChanged, this, &TForm1::TrackBarZoomChange);
 
+    auto* status = new StatusBar(this);
+    setStatusBar(status);
     machineLabel_ = new QLabel(QStringLiteral("Maschine: ") + QString::fromStdString(parts_.port.describe()), this);
     machineLabel_->setObjectName(QStringLiteral("MaschineLabel"));
     statusBar()->setSizeGripEnabled(false);
-    statusBar()->addWidget(machineLabel_);
+    status->addWhole(machineLabel_);
     if (parts_.worker) {
         auto* realtime = new QLabel(QString::fromStdString(parts_.worker->realtime().text()), this);
         realtime->setObjectName(QStringLiteral("EchtzeitLabel"));
@@ -266,6 +272,7 @@ void TForm1::makeMenus()
                                 QStringLiteral("MenuAbMarkierterZeile"));
     ListBox1_->contextMenu()->addSeparator();
     ListBox1_->contextMenu()->addAction(fromLine);
+    connect(fromLine, &QAction::triggered, this, [this] { warnUnreadableLines(); }); // before the job's handler
     job_->setRunFromLineItem(fromLine);
 
     Hilfe_ = menuBar()->addMenu(QStringLiteral("Hilfe"));
@@ -337,7 +344,36 @@ void TForm1::makeGcodeView()
     });
     parts_.files.setGcodeOpener(
         [this](const std::string& path, std::string* failure) { return gcode_->open(path, failure); });
-    parts_.files.setScriptListener([this] { gcode_->close(); });
+    parts_.files.setScriptListener([this] {
+        gcode_->close();
+        showUnreadableLines();
+    });
+    // The note goes once the lines it names are mended or deleted.
+    parts_.editor.addListener([this](const ScriptChange& change) {
+        if (change.lines && !unreadableNote_.isEmpty() && statusBar()->currentMessage() == unreadableNote_ &&
+            unreadableLines(parts_.editor.lines()).empty())
+            statusBar()->clearMessage();
+    });
+}
+
+// A script line that the machine cannot read is passed over by the preview,
+// the job and the export: named in the status bar when the script is opened,
+// until it is mended...
+void TForm1::showUnreadableLines()
+{
+    unreadableNote_ = QString::fromStdString(unreadableLinesNote(unreadableLines(parts_.editor.lines())));
+    if (!unreadableNote_.isEmpty())
+        statusBar()->showMessage(unreadableNote_);
+}
+
+// ...and in a message before a job or an export of the script.
+void TForm1::warnUnreadableLines()
+{
+    if (gcode_->active() || job_->running())
+        return;
+    const std::vector<UnreadableLine> lines = unreadableLines(parts_.editor.lines());
+    if (!lines.empty())
+        parts_.prompter.warn(kFileErrorCaption, unreadableLinesMessage(lines));
 }
 
 QToolButton* TForm1::commandButton(const QString& name) const
@@ -399,6 +435,12 @@ void TForm1::FormShow()
     // A G-code file named on the command line was converted before the
     // settings were read: again with the machine's travel per pulse.
     gcode_->refresh();
+    // A note put up before the window showed did not hide the texts under it
+    // (they were not shown yet): once more now.
+    if (!unreadableNote_.isEmpty() && statusBar()->currentMessage() == unreadableNote_) {
+        statusBar()->clearMessage();
+        statusBar()->showMessage(unreadableNote_);
+    }
 }
 
 void TForm1::applyStartSettings(const StartSettings& start)

@@ -97,6 +97,11 @@ public:
     // the job has ended.
     void receiveHandOver(const QString& fileName);
 
+    // Names the script lines the machine cannot read (and so skips) in a
+    // message; nothing when there are none or a G-code file is open. Before a
+    // job and an export.
+    void warnUnreadableLines();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -113,6 +118,7 @@ private:
     void makeGcodeView();
     void provideCommands();
     void showTitle();
+    void showUnreadableLines();
 
     void FormShow();
     void applyStartSettings(const StartSettings& start);
@@ -139,6 +145,7 @@ private:
     std::function<void()> showHistory_; // undo and redo enabled as the script's history and the G-code job allow
     QSlider* TrackBarZoom_ = nullptr;
     QLabel* machineLabel_ = nullptr;
+    QString unreadableNote_; // the status bar's note on the opened script's unreadable lines
 
     QMenu* Datei_ = nullptr;
     QMenu* Bearbeiten_ = nullptr;

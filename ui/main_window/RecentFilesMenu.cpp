@@ -29,9 +29,17 @@ void RecentFilesMenu::rebuild()
         shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
         QAction* item = addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
         item->setObjectName(QStringLiteral("MenuZuletzt%1").arg(i + 1));
-        connect(item, &QAction::triggered, this, [this, path] { openRecent(path, recent_, files_, prompter_); });
+        connect(item, &QAction::triggered, this, [this, path] {
+            openRecent(path, recent_, files_, prompter_);
+            listChanged(); // a file that is gone has left the list
+        });
     }
-    menuAction()->setEnabled(!paths.empty());
+    listChanged();
+}
+
+void RecentFilesMenu::listChanged()
+{
+    menuAction()->setEnabled(!recent_.paths().empty());
 }
 
 } // namespace tarvelo

@@ -1,6 +1,7 @@
 #include "ui/widgets/KeyFilter.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QValidator>
@@ -15,12 +16,18 @@ namespace {
 // pasted "12 34" or a line break never ends up in a digits-only field.
 class CharacterValidator : public QValidator {
 public:
-    CharacterValidator(KeyFilter::Accepts accepts, QObject* parent)
-        : QValidator(parent), accepts_(std::move(accepts))
+    CharacterValidator(KeyFilter::Accepts accepts, QLineEdit* field)
+        : QValidator(field), field_(field), accepts_(std::move(accepts)),
+          pointIsComma_(takesPointAsComma(accepts_))
     {
     }
     State validate(QString& input, int&) const override
     {
+        // Only what the user put there is modified: a text set by the program
+        // (from a script line, the settings file) is shown as it stands, so a
+        // point in it is seen, not silently taken for a comma.
+        if (pointIsComma_ && field_->isModified())
+            input.replace(QLatin1Char('.'), QLatin1Char(','));
         for (const char32_t c : input.toUcs4())
             if (!accepts_(c))
                 return Invalid;
@@ -28,13 +35,16 @@ public:
     }
 
 private:
+    QLineEdit* field_;
     KeyFilter::Accepts accepts_;
+    bool pointIsComma_;
 };
 
 } // namespace
 
 KeyFilter::KeyFilter(QAbstractButton* enterClicks, Accepts accepts, QObject* parent)
-    : QObject(parent), enterClicks_(enterClicks), accepts_(std::move(accepts))
+    : QObject(parent), enterClicks_(enterClicks), accepts_(std::move(accepts)),
+      pointIsComma_(takesPointAsComma(accepts_))
 {
 }
 
@@ -70,6 +80,13 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* event)
     const QString text = key->text();
     if (text.isEmpty())
         return false; // a key that types nothing: cursor movement, modifiers
+    if (pointIsComma_ && text == QStringLiteral(".")) {
+        // The point of the keyboard or the keypad, typed as the comma it means.
+        QKeyEvent comma(QEvent::KeyPress, Qt::Key_Comma, key->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier),
+                        QStringLiteral(","), key->isAutoRepeat(), static_cast<quint16>(key->count()));
+        QCoreApplication::sendEvent(watched, &comma);
+        return true;
+    }
     for (const char32_t c : text.toUcs4())
         if (!accepts_(c))
             return true; // also control characters such as Ctrl+V
@@ -83,5 +100,10 @@ bool digitsComma(char32_t c) { return digits(c) || c == U','; }
 bool digitsCommaMinus(char32_t c) { return digitsComma(c) || c == U'-'; }
 
 } // namespace keys
+
+bool takesPointAsComma(const KeyFilter::Accepts& accepts)
+{
+    return accepts && accepts(U',') && !accepts(U'.');
+}
 
 } // namespace tarvelo

@@ -58,7 +58,10 @@ GcodeList::GcodeList(QWidget* parent) : QListView(parent), model_(new GcodeLines
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     menu_->setObjectName(QStringLiteral("GcodeKontextmenue"));
+    // A mouse click makes the row current before it selects it, so the current
+    // row alone would report "nothing selected" for the clicked line.
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { emit selectedLineChanged(); });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { emit selectedLineChanged(); });
 }
 
 GcodeList::~GcodeList() = default;
