@@ -16,6 +16,7 @@
 #include "ui/machine_bridge/MachineWorker.h"
 #include "ui/ProgramWindows.h"
 #include "ui/main_window/MainWindow.h"
+#include "ui/setup_windows/SettingsWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -24,8 +25,10 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSocketNotifier>
+#include <QStatusBar>
 #include <QTranslator>
 
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -144,20 +147,24 @@ std::string startWarning(const std::string& portWarning, const std::vector<std::
 }
 
 // A request to end (SIGTERM, Ctrl+C in the terminal, the session ending):
-// the other windows close, each switching off what it drives, a running job
-// ends by the abort path, and then the program ends as usual, closing the
-// port with every output off. The script is not saved: nobody is there to ask.
-void endOnTerminationRequest(QSocketNotifier& notifier, TForm1& window)
+// from then on no question waits for a click (at a logout nobody clicks: the
+// texts go to stderr), the other windows close, each stopping what it drives
+// at the next poll, a running job ends by the abort path, and then the
+// program ends as usual, closing the port with every output off. The script
+// is not saved: nobody is there to ask.
+void endOnTerminationRequest(QSocketNotifier& notifier, TForm1& window, MachineWorker& worker)
 {
-    QObject::connect(&notifier, &QSocketNotifier::activated, &window, [&window] {
+    QObject::connect(&notifier, &QSocketNotifier::activated, &window, [&window, &worker] {
         emergency::drainTerminationNotify();
-        for (QWidget* other : QApplication::topLevelWidgets())
-            if (other != &window && other->isVisible())
-                other->close();
-        if (window.job().running())
-            window.job().stopForClose([] { QCoreApplication::exit(0); });
-        else
-            QCoreApplication::exit(0);
+        endProgramOnRequest(
+            worker, window,
+            [&window](std::function<void()> done) {
+                if (window.job().running())
+                    window.job().stopForClose(std::move(done));
+                else
+                    done();
+            },
+            [] { QCoreApplication::exit(0); });
     });
 }
 
@@ -205,8 +212,10 @@ int run(QApplication& app, const Options& options)
     // The machine loops run on their own thread, at real-time priority where
     // the system allows it.
     MachineWorker worker(clock, prompter, desktopRealtimeCalls());
-    ProgramWindows windows(
-        ProgramSeams{settings, *opened.port, clock, prompter, chooser, iniPath, workDir, scriptFile, &worker});
+    // The windows ask through the worker's prompter too: once the program
+    // ends, no box waits for an answer nobody gives.
+    ProgramWindows windows(ProgramSeams{settings, *opened.port, clock, worker.prompter(), chooser, iniPath, workDir,
+                                        scriptFile, &worker});
     TForm1& window = windows.mainWindow();
     prompter.setParent(&window);
     chooser.setParent(&window);
@@ -219,8 +228,12 @@ int run(QApplication& app, const Options& options)
         terminationNotifier.emplace(emergency::terminationNotifyFd(), QSocketNotifier::Read);
         // A request that came while the window was being made waits in the
         // pipe and is seen as soon as the event loop runs.
-        endOnTerminationRequest(*terminationNotifier, window);
+        endOnTerminationRequest(*terminationNotifier, window, worker);
     }
+    // The figures of a calibration's poll gaps, where the user sees them
+    // without a box.
+    QObject::connect(&windows.settingsWindow(), &TFormEinstellungen::statusReported, &window,
+                     [&window](const QString& text) { window.statusBar()->showMessage(text, 20'000); });
 
     window.show();
     receiver = &window;
@@ -229,7 +242,11 @@ int run(QApplication& app, const Options& options)
     const std::string warning = startWarning(opened.warning, startProblems);
     if (!warning.empty())
         prompter.warn("Tarvelo", warning);
-    return app.exec();
+    const int status = app.exec();
+    // The windows go before the machine thread: from here on nothing a loop
+    // still asks waits for them.
+    worker.shutdown();
+    return status;
 }
 
 } // namespace

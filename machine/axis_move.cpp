@@ -6,6 +6,7 @@
 #include "machine/clock.h"
 #include "machine/motor_guard.h"
 #include "machine/outputs.h"
+#include "machine/poll_gaps.h"
 
 namespace tarvelo {
 
@@ -53,12 +54,41 @@ int addClamped(int a, int b)
     return static_cast<int>(sum);
 }
 
-// One nudge: the direction value alone for 20 ms, then 0.
-void nudge(MachineContext& machine, int address, int value)
+// The moves as the user names them, in the order of the move table.
+constexpr std::array<const char*, 6> kMoveTitles{"X rechts", "X links", "Y vor", "Y zurück", "Z auf", "Z ab"};
+
+// A stop request (the abort button, a closing window, the end of the
+// program) that has set FraesAbbruch; looked at once a poll.
+bool stopped(MachineContext& machine, const JobState& state)
+{
+    if (!machine.events.stopRequested())
+        return false;
+    machine.events.processEvents();
+    return state.FraesAbbruch;
+}
+
+// Waits ms milliseconds in polls of 1 ms; false when a stop came.
+bool waitPolling(MachineContext& machine, const JobState& state, int ms)
+{
+    const std::int64_t startUs = machine.clock.nowUs();
+    for (int i = 1; i <= ms; ++i) {
+        machine.clock.sleepUntilUs(startUs + std::int64_t(i) * 1000);
+        if (stopped(machine, state))
+            return false;
+    }
+    return true;
+}
+
+// One nudge: the direction value alone for 20 ms, then 0. False when a stop
+// ended it early (the guard has written 0).
+bool nudge(MachineContext& machine, const JobState& state, int address, int value)
 {
     MotorGuard motor(machine.port, address, outputByte(value, 0), 0);
-    machine.clock.sleepMs(20);
+    PollWatch watch(machine.gaps, "Neutralfahrt", false);
+    if (!waitPolling(machine, state, 20))
+        return false;
     motor.stop();
+    return true;
 }
 
 } // namespace
@@ -105,16 +135,24 @@ MoveEnd runAxisMove(MachineContext& machine, JobState& state, AxisMove move, std
     machine.display.show(row.target, row.prefix + std::to_string(state.SollWert));
 
     Port& port = machine.port;
-    if (readStatus(port, address) != sensorNull)
-        SensorAutoJustierungClick(machine, state, RecentringSender::Other);
+    const bool recentringStopped = readStatus(port, address) != sensorNull &&
+                                   SensorAutoJustierungClick(machine, state, RecentringSender::Other) ==
+                                       RecentringEnd::Aborted;
     if (state.Abbruch) {
         state.Abbruch = false;
+        if (recentringStopped) { // the abort came while the re-centring ran: every motor is off
+            machine.prompter.warn(kMoveCaption, kUserAbortMessage);
+            state.Aktiv = false;
+            return MoveEnd::UserAbort;
+        }
         return MoveEnd::Skipped;
     }
 
     const std::int64_t startUs = machine.clock.nowUs();
     if (motorStartUs)
         *motorStartUs = startUs;
+    // Declared before the guard: the stop is written before the move's figures close.
+    PollWatch watch(machine.gaps, kMoveTitles[static_cast<std::size_t>(move)], true);
     MotorGuard motor(port, address, outputByte(direction, special), special);
     long long pulses = 0; // j
     int idle = 0;         // i: cycles without a pulse
@@ -149,6 +187,7 @@ MoveEnd runAxisMove(MachineContext& machine, JobState& state, AxisMove move, std
 
     for (;;) {
         if (readStatus(port, address) == sensor) {
+            watch.sensorSeen(true, machine.clock.nowUs());
             ++pulses;
             machine.display.show(row.count, row.prefix + std::to_string(pulses));
             if (observer)
@@ -162,6 +201,7 @@ MoveEnd runAxisMove(MachineContext& machine, JobState& state, AxisMove move, std
                 if (++held > limit)
                     return timeOut(MoveEnd::SignalTimeout);
             } while (readStatus(port, address) != sensorNull);
+            watch.sensorSeen(false, machine.clock.nowUs());
         }
         held = 0;
         cycle.wait();
@@ -205,18 +245,23 @@ RecentringEnd SensorAutoJustierungClick(MachineContext& machine, JobState& state
     }
 
     Port& port = machine.port;
+    const auto aborted = [&] {
+        state.Abbruch = true;
+        return RecentringEnd::Aborted;
+    };
     for (int pass = 1;; ++pass) {
         bool nudged = false;
         for (const Nudge& axis : axes) {
             if (readStatus(port, address) == axis.sensor) {
-                nudge(machine, address, axis.value);
+                if (!nudge(machine, state, address, axis.value))
+                    return aborted();
                 nudged = true;
             }
         }
         if (!nudged) {
             for (const Nudge& axis : axes) {
-                nudge(machine, address, axis.value);
-                machine.clock.sleepMs(250);
+                if (!nudge(machine, state, address, axis.value) || !waitPolling(machine, state, 250))
+                    return aborted();
             }
         }
         if (pass == 10) {

@@ -97,10 +97,14 @@ enum class RecentringEnd {
     Failed,    // ten passes without SensorNull: message, Abbruch set
     Succeeded, // SensorNull reached (and, for Other, the user wants to go on)
     Stopped,   // SensorNull reached, but the user answered No to going on: Abbruch set
+    Aborted,   // a stop request set FraesAbbruch: ended at the next poll, motors off, Abbruch set
 };
 
 // Nudges the motors until the status register shows SensorNull again, at most
-// ten passes. Sets Abbruch on every end but success, and never clears it. The
+// ten passes. Sets Abbruch on every end but success, and never clears it. It
+// polls once a millisecond, also while it waits between nudges, and a stop
+// request that sets FraesAbbruch (the job's abort, a closing window) ends it
+// there with every motor off. The
 // nudges write a direction value alone and end with 0, so spindle and coolant
 // are off afterwards until the next write that carries them. Settings as for
 // the move (SettingError), port errors reach the caller with the outputs off

@@ -1,9 +1,8 @@
 #include "machine/calibration.h"
 
-#include <vector>
-
 #include "machine/motor_guard.h"
 #include "machine/outputs.h"
+#include "machine/poll_gaps.h"
 
 namespace tarvelo {
 
@@ -35,18 +34,21 @@ int status(MachineContext& machine)
 
 } // namespace
 
-bool AutoSensorNullBtnClick(MachineContext& machine)
+bool AutoSensorNullBtnClick(MachineContext& machine, LiveStatusBoard* live)
 {
     if (machine.prompter.ask(kCalibrationCaption, kUnplugRequest, PromptIcon::Warning,
                              PromptButtons::OkCancel) == PromptAnswer::Cancel)
         return false;
-    machine.settings.setText(Setting::SensorNull, std::to_string(status(machine)));
+    const int reading = status(machine);
+    machine.settings.setText(Setting::SensorNull, std::to_string(reading));
+    if (live)
+        live->publish(reading, true);
     machine.prompter.ask(kCalibrationCaption, kReplugRequest, PromptIcon::Information,
                          PromptButtons::OkCancel);
     return true;
 }
 
-SensorMeasurement measureSensorValue(MachineContext& machine, JobState& state, Axis axis)
+SensorMeasurement measureSensorValue(MachineContext& machine, JobState& state, Axis axis, LiveStatusBoard* live)
 {
     MachineSettings& settings = machine.settings;
     const SensorRow row = sensorRow(axis);
@@ -55,33 +57,66 @@ SensorMeasurement measureSensorValue(MachineContext& machine, JobState& state, A
         return SensorMeasurement::NeutralMissing;
     }
     settings.setText(row.sensor, "0");
-    if (status(machine) != settingValue(settings, Setting::SensorNull))
-        SensorAutoJustierungClick(machine, state, RecentringSender::Other);
+    if (status(machine) != settingValue(settings, Setting::SensorNull) &&
+        SensorAutoJustierungClick(machine, state, RecentringSender::Other) == RecentringEnd::Aborted) {
+        state.Abbruch = false;
+        return SensorMeasurement::Stopped;
+    }
     if (state.Abbruch) {
         state.Abbruch = false;
         return SensorMeasurement::Skipped;
     }
 
-    std::vector<std::string> first{std::to_string(status(machine))};
-    std::vector<std::string> second;
+    // The two lists of readings, kept as what they come to: a reading's
+    // decimal text equals the first one's exactly when the numbers are equal,
+    // so the first list is a count and the second a count and its first
+    // entry. Nothing is allocated while the motor runs.
+    const int first = status(machine);
+    int firstCount = 1;
+    int secondCount = 0;
+    int secondFirst = 0;
+    const std::string& neutralText = settings.text(Setting::SensorNull);
+    if (live)
+        live->publish(first, readingEquals(first, neutralText));
     {
         const int drive = settingValue(settings, row.drive) & 0xFF;
+        PollWatch watch(machine.gaps, "Sensormessung", false);
         MotorGuard motor(machine.port, dataAddress(settings), drive, 0);
+        // Each reading after a wait of kReadingWaitMs from the end of the
+        // last pass (so the readings drift against the pulses as before,
+        // rather than seeing one phase of them), polled once a millisecond
+        // so that a stop request ends the run at once.
         for (int i = 0; i < kReadings; ++i) {
-            machine.clock.sleepMs(kReadingWaitMs);
+            const std::int64_t waitFromUs = machine.clock.nowUs();
+            for (int ms = 1; ms <= kReadingWaitMs; ++ms) {
+                machine.clock.sleepUntilUs(waitFromUs + std::int64_t(ms) * 1000);
+                if (machine.events.stopRequested()) {
+                    machine.events.processEvents();
+                    if (state.FraesAbbruch)
+                        return SensorMeasurement::Stopped; // the guard writes the stop
+                }
+            }
             machine.events.processEvents();
-            std::string reading = std::to_string(status(machine));
-            (reading == first.front() ? first : second).push_back(std::move(reading));
+            if (state.FraesAbbruch)
+                return SensorMeasurement::Stopped;
+            const int reading = status(machine);
+            if (reading == first) {
+                ++firstCount;
+            } else if (secondCount++ == 0) {
+                secondFirst = reading;
+            }
+            if (live)
+                live->publish(reading, readingEquals(reading, neutralText));
         }
         motor.stop();
     }
-    if (second.empty()) {
+    if (secondCount == 0) {
         machine.prompter.ask(kCalibrationCaption, kNoSensorSignal, PromptIcon::Error,
                              PromptButtons::Ok);
         return SensorMeasurement::NoSecondValue;
     }
     // The rarer state is the sensor: a pulse is shorter than the gap between two.
-    settings.setText(row.sensor, first.size() < second.size() ? first.front() : second.front());
+    settings.setText(row.sensor, std::to_string(firstCount < secondCount ? first : secondFirst));
     return SensorMeasurement::Measured;
 }
 
@@ -91,7 +126,9 @@ bool FahreNeutralBtnClick(MachineContext& machine, JobState& state, const std::s
         machine.prompter.inform(kCalibrationCaption, kNoCorrectionNeeded);
         return false;
     }
-    SensorAutoJustierungClick(machine, state, RecentringSender::SettingsWindow);
+    // A stop (the window closing) is no failure: it leaves no Abbruch behind.
+    if (SensorAutoJustierungClick(machine, state, RecentringSender::SettingsWindow) == RecentringEnd::Aborted)
+        state.Abbruch = false;
     return true;
 }
 

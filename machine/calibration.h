@@ -14,6 +14,7 @@
 #include "machine/axis.h"
 #include "machine/axis_move.h"
 #include "machine/job_state.h"
+#include "machine/live_status.h"
 #include "machine/machine_context.h"
 
 namespace tarvelo {
@@ -34,20 +35,26 @@ inline constexpr const char* kNoSensorSignal =
 
 // "Auto" of " Sensor Neutral ": asks to unplug the control (OK, Cancel), reads
 // the status once into SensorNull, asks to plug it in again. Returns false on
-// Cancel (nothing changed).
-bool AutoSensorNullBtnClick(MachineContext& machine);
+// Cancel (nothing changed). live, when given, gets the reading.
+bool AutoSensorNullBtnClick(MachineContext& machine, LiveStatusBoard* live = nullptr);
 
 enum class SensorMeasurement {
     Measured,        // the sensor field holds the value
     NeutralMissing,  // SensorNull was "0": the warning, nothing else
     Skipped,         // re-centring declined or failed (or Abbruch left set): field "0", Abbruch cleared
     NoSecondValue,   // no reading differed from the first: motor off, field "0", error report shown
+    Stopped,         // a stop request set FraesAbbruch: ended at the next poll, motor off, field "0"
 };
 
 // "Auto" of an axis's " Sensor " group: X runs with XRe, Y with YVor, Z with
 // ZAuf for 500 readings 5 ms apart, and the rarer of the two readings seen
-// becomes XSens, YSens or ZSens.
-SensorMeasurement measureSensorValue(MachineContext& machine, JobState& state, Axis axis);
+// becomes XSens, YSens or ZSens. The motor's run polls once a millisecond: a
+// stop request that sets FraesAbbruch (the window closing, the end of the
+// program) ends it at the next poll with the motor off; FraesAbbruch stays set
+// for the caller. live, when given, gets every reading as it is taken, for the
+// window's live display (one atomic store, nothing allocated).
+SensorMeasurement measureSensorValue(MachineContext& machine, JobState& state, Axis axis,
+                                     LiveStatusBoard* live = nullptr);
 
 // "Fahre Neutral": liveCaption is the caption of the live display. Equal to
 // the SensorNull text: only the information that nothing needs correcting,

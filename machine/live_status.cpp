@@ -2,6 +2,9 @@
 
 #include "core/numbers.h"
 
+#include <charconv>
+#include <system_error>
+
 namespace tarvelo {
 
 LiveStatus readLiveStatus(Port& port, const std::string& statusRegisterText,
@@ -17,6 +20,19 @@ LiveStatus readLiveStatus(Port& port, const std::string& statusRegisterText,
         return {"-", false};
     }
     return {caption, caption == sensorNullText};
+}
+
+} // namespace tarvelo
+
+namespace tarvelo {
+
+bool readingEquals(int reading, std::string_view text) noexcept
+{
+    char digits[16];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, reading);
+    if (error != std::errc())
+        return false;
+    return text == std::string_view(digits, static_cast<std::size_t>(end - digits));
 }
 
 } // namespace tarvelo

@@ -11,6 +11,8 @@
 
 namespace tarvelo {
 
+class PollGapMeter;
+
 struct MachineContext {
     Port& port;                // data register written, status register read
     Clock& clock;              // every sleep and every time a loop measures
@@ -19,6 +21,7 @@ struct MachineContext {
                                // written by the calibration that measures a value
     Prompter& prompter;        // every message and question of a loop
     DisplaySink& display;      // the target, count and pause texts
+    PollGapMeter* gaps = nullptr; // told of each move's sensor, to judge its late polls; none: not judged
 };
 
 } // namespace tarvelo

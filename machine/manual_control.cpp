@@ -139,12 +139,14 @@ void ManualControl::manualMove(ManualKey key)
 
     Port& port = machine_.port;
     MotorGuard motor(port, address, drive, 0);
-    // Once Fertig is seen, the motor stops by this time at the latest, one
-    // cycle and the stop write within kStopWithinMs.
+    // Once Fertig is seen, the motor stops by this time at the latest: one
+    // cycle and the stop write within kStopWithinMs of the key's release,
+    // with kReleaseWayMs left for the release's way to this thread.
+    constexpr int kReleaseWayMs = 20;
     std::int64_t stopByUs = -1;
     const auto noteFertig = [&] {
         if (fertig_ && stopByUs < 0)
-            stopByUs = machine_.clock.nowUs() + (kStopWithinMs - 2) * 1000;
+            stopByUs = machine_.clock.nowUs() + (kStopWithinMs - kReleaseWayMs - 2) * 1000;
     };
     // One cycle of a wait: sleep, events; false when the motor must stop now.
     const auto waitCycle = [&] {

@@ -1,10 +1,18 @@
 #pragma once
 // Honest counts: the time between two polls of the sensors, measured on the
-// machine thread. A pulse lasts about 1,3 ms at the usual speeds; where more
-// than kLateUs pass between two polls a pulse may have come and gone unseen,
-// so a job, jog or calibration with such a gap says so when it ends.
+// machine thread, judged against the pulses of the move that polled.
 //
-// The meter records into fixed arrays (no allocation while a loop polls).
+// A late poll loses a pulse only when the gap is longer than the time the
+// sensor stays actuated, or stays at rest between two pulses: then a whole
+// pulse, or the rest between two, fits into the gap unseen. A move that counts
+// pulses therefore tells the meter when its sensor turns on and off
+// (PollWatch); the meter keeps the shortest actuation and rest of that move
+// and the longest gap in it, and calls the move at risk when the gap was the
+// longer. Only such a move makes the report at the end of a job; the figures
+// otherwise go to the status bar. Where no move tells its sensor (a loop that
+// counts nothing, the jog), a gap above kLateUs counts as before.
+//
+// The meter records into fixed fields (no allocation while a loop polls).
 #include <array>
 #include <cstdint>
 #include <string>
@@ -30,16 +38,84 @@ public:
     // when nothing was measured.
     std::int64_t percentileUs(double p) const noexcept;
 
-    // Empty when no gap was late; otherwise the German sentence for the end
-    // of the job, jog or calibration: how often, the longest gap, and that
-    // pulses may have been missed.
+    // A loop that polls a sensor begins: its gaps are its own until endLoop.
+    // name is a literal ("X rechts"); countsPulses: the loop counts a path
+    // (a move), so a pulse it misses matters. A loop that counts nothing (a
+    // measurement, a nudge) never puts anyone at risk.
+    void beginLoop(const char* name, bool countsPulses) noexcept;
+    // The loop's sensor was seen actuated (true) or at rest (false) at nowUs;
+    // only changes matter, a repeat is ignored.
+    void sensorSeen(bool actuated, std::int64_t nowUs) noexcept;
+    void endLoop() noexcept;
+
+    // Moves whose longest gap was longer than their shortest actuation or rest.
+    long long movesAtRisk() const noexcept { return movesAtRisk_; }
+
+    // Empty unless a pulse may have been missed; otherwise the German text for
+    // the box at the end of the job, jog or calibration: the move at risk with
+    // its figures, or, for loops that told no sensor, how often a poll came
+    // late.
     std::string report() const;
+    // The figures for the status bar (empty when no motor ran): the longest
+    // gap, and the shortest actuation and rest of the moves.
+    std::string statusText() const;
 
 private:
+    // A loop's own figures; -1: not seen.
+    struct Loop {
+        const char* name = nullptr;
+        bool counts = false;
+        std::int64_t longestGapUs = 0;
+        std::int64_t shortestOnUs = -1;
+        std::int64_t shortestOffUs = -1;
+    };
+    static std::int64_t shorter(std::int64_t a, std::int64_t b) noexcept { return a < 0 || (b >= 0 && b < a) ? b : a; }
+    // What a gap must exceed to hide a pulse of this loop; kLateUs when no
+    // actuation or rest was seen whole.
+    static std::int64_t pulseLimitUs(const Loop& loop) noexcept;
+
     std::array<std::uint32_t, kBins> bins_{};
     long long count_ = 0;
     long long late_ = 0;
     std::int64_t longestUs_ = 0;
+
+    bool inLoop_ = false;
+    Loop loop_;
+    int lastSeen_ = -1; // -1: nothing yet, 0 rest, 1 actuated
+    std::int64_t lastChangeUs_ = -1;
+    long long lateOutsideMoves_ = 0;    // late gaps of loops that told no sensor
+    std::int64_t longestOutsideUs_ = 0;
+    long long movesAtRisk_ = 0;
+    Loop worst_;          // the move at risk with the largest excess
+    std::int64_t worstExcessUs_ = -1;
+    std::int64_t shortestOnUs_ = -1; // over all moves
+    std::int64_t shortestOffUs_ = -1;
+};
+
+// Tells the meter (if any) about one loop, from construction to the end of
+// the scope, exceptions included.
+class PollWatch {
+public:
+    PollWatch(PollGapMeter* meter, const char* name, bool countsPulses) noexcept : meter_(meter)
+    {
+        if (meter_)
+            meter_->beginLoop(name, countsPulses);
+    }
+    ~PollWatch()
+    {
+        if (meter_)
+            meter_->endLoop();
+    }
+    PollWatch(const PollWatch&) = delete;
+    PollWatch& operator=(const PollWatch&) = delete;
+    void sensorSeen(bool actuated, std::int64_t nowUs) noexcept
+    {
+        if (meter_)
+            meter_->sensorSeen(actuated, nowUs);
+    }
+
+private:
+    PollGapMeter* meter_;
 };
 
 // A clock that measures every wake-up of the loop that sleeps on it while a

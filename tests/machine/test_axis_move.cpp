@@ -2,6 +2,7 @@
 
 #include "machine/axis_move.h"
 #include "machine/outputs.h"
+#include "machine/poll_gaps.h"
 #include "machine_fixture.h"
 
 namespace tarvelo {
@@ -295,6 +296,84 @@ TEST_F(RecentringTest, SuccessAsksWhetherTheJobGoesOnOrConfirms)
     ASSERT_EQ(prompter.messages.size(), 2u);
     EXPECT_EQ(prompter.messages[1].text, kRecentringGoOnQuestion);
     EXPECT_EQ(prompter.messages[1].icon, PromptIcon::Question);
+}
+
+// The job's abort while a move re-centres: the re-centring ends at its next
+// poll with every motor off and the move ends as a user abort, without
+// starting its motor.
+TEST_F(RecentringTest, AnAbortDuringTheRecentringEndsTheMoveAtTheNextPoll)
+{
+    ScriptedPort onMark(clock, [](std::int64_t, int) { return kXSens; });
+    usePort(onMark);
+    struct AbortAt final : EventPump {
+        AbortAt(const Clock& c, JobState& s) : clock(c), state(s) {}
+        bool stopRequested() const noexcept override { return !state.FraesAbbruch && clock.nowUs() >= 30'500; }
+        void processEvents() override { state.FraesAbbruch = state.FraesAbbruch || clock.nowUs() >= 30'500; }
+        const Clock& clock;
+        JobState& state;
+    } abort(clock, state);
+    MachineContext context{*port, clock, abort, settings, prompter, display};
+    prompter.queue(PromptAnswer::Yes);
+    state.SollWert = 4;
+    EXPECT_EQ(runAxisMove(context, state, AxisMove::YZurueck), MoveEnd::UserAbort);
+    EXPECT_EQ(port->values(), (std::vector<int>{128, 0, 128, 0})); // the second nudge cut short
+    EXPECT_LE(port->writes.back().timeUs, 31'000); // the first poll after the request
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{kRecentringQuestion, kUserAbortMessage}));
+    EXPECT_FALSE(state.Abbruch);
+    EXPECT_FALSE(state.Aktiv);
+}
+
+// A late poll is reported only when a pulse of the move could have fitted
+// into it: at 200 pulses a second the sensor is actuated for 1,5 ms, so a
+// 3 ms stall may hide a pulse; at 40 pulses a second (7,5 ms actuated,
+// 17,5 ms at rest) it cannot, and the figures go to the status bar only.
+TEST_F(AxisMoveTest, ALatePollIsReportedOnlyWhenAPulseOfTheMoveFitsIntoIt)
+{
+    struct Case {
+        const char* name;
+        long long pulsesPerSecond;
+        std::int64_t stallUs;
+        bool atRisk;
+    };
+    const Case cases[] = {
+        {"fast pulses, on time", 200, 0, false},
+        {"fast pulses, 3 ms stall", 200, 3'000, true},
+        {"slow pulses, 3 ms stall", 40, 3'000, false},
+        {"slow pulses, 9 ms stall", 40, 9'000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatorParameters p;
+        p.axis(Axis::X).pulsesPerSecond = c.pulsesPerSecond;
+        use(p);
+        PollGapMeter meter;
+        GapMeasuringClock measured(clock, meter);
+        int pulses = 0;
+        events.set([&] {
+            if (++pulses == 10)
+                clock.advanceUs(c.stallUs); // the thread held up after the tenth pulse
+        });
+        MachineContext context{*port, measured, events, settings, prompter, display, &meter};
+        state = JobState{};
+        state.SollWert = 20;
+        EXPECT_EQ(runAxisMove(context, state, AxisMove::XRe), MoveEnd::Completed);
+        EXPECT_EQ(meter.movesAtRisk(), c.atRisk ? 1 : 0);
+        const std::string report = meter.report();
+        const std::string status = meter.statusText();
+        EXPECT_NE(status.find("Längste Lücke zwischen zwei Abfragen der Sensoren: "), std::string::npos) << status;
+        EXPECT_NE(status.find(", kürzester Impuls "), std::string::npos) << status;
+        if (!c.atRisk) {
+            EXPECT_EQ(report, "");
+            continue;
+        }
+        EXPECT_EQ(report.rfind("Impulse können verpasst worden sein: in der Bewegung „X rechts“ lagen bis zu ", 0), 0u)
+            << report;
+        EXPECT_NE(report.find(" ms zwischen zwei Abfragen der Sensoren, ihr kürzester Impuls dauerte "),
+                  std::string::npos)
+            << report;
+        EXPECT_NE(report.find("Die gezählten Wege sind nicht sicher. Bitte die Lage der Maschine prüfen."),
+                  std::string::npos);
+    }
 }
 
 } // namespace

@@ -170,5 +170,95 @@ TEST_F(CalibrationTest, FahreNeutralLeavesTheMarkWithoutAQuestion)
     EXPECT_EQ(stuck.port.values().back(), 0);
 }
 
+// The stop request of the machine thread as a loop sees it: from atUs on a
+// command waits, and applying it sets FraesAbbruch (what a closing settings
+// window or the end of the program sends).
+class StopRequestAt final : public EventPump {
+public:
+    StopRequestAt(const Clock& clock, JobState& state, std::int64_t atUs) : clock_(clock), state_(state), atUs_(atUs) {}
+    bool stopRequested() const noexcept override { return !applied_ && clock_.nowUs() >= atUs_; }
+    void processEvents() override
+    {
+        if (stopRequested()) {
+            state_.FraesAbbruch = true;
+            applied_ = true;
+        }
+    }
+
+private:
+    const Clock& clock_;
+    JobState& state_;
+    std::int64_t atUs_;
+    bool applied_ = false;
+};
+
+// A stop in the middle of a measurement or of a drive to neutral (the X
+// sensor stuck: ten passes would take seconds) ends it at the next poll of
+// 1 ms with every motor off, and nothing is asked or reported.
+TEST(CalibrationStop, AStopRequestEndsMeasurementAndDriveToNeutralAtTheNextPoll)
+{
+    struct Case {
+        const char* name;
+        bool stuck;
+        std::int64_t atUs;
+    };
+    const Case cases[] = {
+        {"measurement", false, 1'000'300},
+        {"drive to neutral, nudging", true, 10'300},
+        {"drive to neutral, between nudges", true, 150'300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatorParameters p = ownWiring();
+        if (c.stuck)
+            p.axis(Axis::X).fault = SensorFault::Stuck;
+        SimulatedBench bench(p);
+        bench.settings.setText(Setting::SensorNull, "99");
+        JobState state;
+        StopRequestAt stop(bench.clock, state, c.atUs);
+        MachineContext machine{bench.port, bench.clock, stop, bench.settings, bench.prompter, bench.display};
+        if (c.stuck) {
+            EXPECT_TRUE(FahreNeutralBtnClick(machine, state, "44"));
+            EXPECT_FALSE(state.Abbruch); // a stop is no failure
+        } else {
+            EXPECT_EQ(measureSensorValue(machine, state, Axis::X), SensorMeasurement::Stopped);
+            EXPECT_EQ(bench.settings.text(Setting::XSens), "0");
+        }
+        EXPECT_TRUE(state.FraesAbbruch);
+        ASSERT_FALSE(bench.port.writes.empty());
+        EXPECT_EQ(bench.port.writes.back().value, 0);
+        EXPECT_LE(bench.port.writes.back().timeUs, c.atUs + 1000);
+        EXPECT_LE(bench.clock.nowUs(), c.atUs + 1000);
+        EXPECT_EQ(bench.machine.motorDirection(Axis::X), 0);
+        EXPECT_TRUE(bench.prompter.messages.empty());
+    }
+}
+
+// The live display follows the measurement: every reading is published as it
+// is taken, with its comparison with SensorNull as text.
+TEST_F(CalibrationTest, TheMeasurementPublishesEveryReadingForTheLiveDisplay)
+{
+    LiveStatusBoard live;
+    EXPECT_FALSE(live.latest());
+    int neutral = 0, sensor = 0, polls = 0;
+    bench.onEvents = [&] {
+        ++polls;
+        const std::optional<LiveStatus> seen = live.latest();
+        ASSERT_TRUE(seen);
+        neutral += seen->caption == "99" && seen->neutral;
+        sensor += seen->caption == "44" && !seen->neutral;
+    };
+    EXPECT_EQ(measureSensorValue(bench.context, state, Axis::X, &live), SensorMeasurement::Measured);
+    EXPECT_EQ(polls, 500);
+    EXPECT_EQ(neutral + sensor, 500); // each pass sees the reading before it
+    EXPECT_GT(sensor, 50);
+    EXPECT_GT(neutral, 50);
+
+    // "0120" is not the text of a reading of 120.
+    EXPECT_TRUE(readingEquals(120, "120"));
+    EXPECT_FALSE(readingEquals(120, "0120"));
+    EXPECT_FALSE(readingEquals(12, "120"));
+}
+
 } // namespace
 } // namespace tarvelo

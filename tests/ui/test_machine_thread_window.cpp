@@ -4,6 +4,7 @@
 // the whole picture. The machine thread runs on the virtual clock, and a gate
 // in that clock holds it at a chosen moment of the job, so the test acts
 // while a motor runs without racing the wall clock.
+#include "gate_clock.h"
 #include "main_window_fixture.h"
 
 #include "machine/port_lease.h"
@@ -33,79 +34,6 @@
 
 namespace tarvelo::testing {
 namespace {
-
-// Virtual time that stops once at gateUs: the machine thread waits there
-// until the test opens the gate.
-class GateClock final : public Clock {
-public:
-    void closeAt(std::int64_t gateUs)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        gateUs_ = gateUs;
-        open_ = false;
-        reached_ = false;
-    }
-    // Waits (running the window's events) until the machine thread stands at the gate.
-    bool waitReached()
-    {
-        for (int i = 0; i < 10'000; ++i) {
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (reached_)
-                    return true;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            QThread::msleep(1);
-        }
-        return false;
-    }
-    void open()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            open_ = true;
-        }
-        changed_.notify_all();
-    }
-    std::int64_t gateUs() const { return gateUs_; }
-    // Moves virtual time on while the machine thread stands at the gate: its
-    // next poll comes that much late.
-    void skipUs(std::int64_t us)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        inner_.advanceUs(us);
-    }
-
-    void sleepMs(int ms) override
-    {
-        inner_.sleepMs(ms);
-        check();
-    }
-    void sleepUntilUs(std::int64_t deadlineUs) override
-    {
-        inner_.sleepUntilUs(deadlineUs);
-        check();
-    }
-    std::int64_t nowMs() const override { return inner_.nowMs(); }
-    std::int64_t nowUs() const override { return inner_.nowUs(); }
-
-private:
-    void check()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (open_ || inner_.nowUs() < gateUs_)
-            return;
-        reached_ = true;
-        changed_.wait(lock, [this] { return open_; });
-    }
-
-    VirtualClock inner_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::int64_t gateUs_ = INT64_MAX;
-    bool open_ = true;
-    bool reached_ = false;
-};
 
 // Records on which thread each question came.
 class ThreadNotingPrompter final : public Prompter {
@@ -311,7 +239,7 @@ bool waitForCalibrationEnd(TFormEinstellungen& form)
     return waitWhile([&] { return form.calibrating(); });
 }
 
-TEST_F(MachineThreadWindowTest, SensorMeasurementRunsOnTheMachineThreadAndSaysWhenAPollCameLate)
+TEST_F(MachineThreadWindowTest, SensorMeasurementRunsOnTheMachineThreadAndPutsItsPollGapsInTheStatusBar)
 {
     SimulatorParameters wired; // the sensor's wire keeps its value while the field reads "0"
     wired.setWire(Setting::XSens, "44");
@@ -323,6 +251,7 @@ TEST_F(MachineThreadWindowTest, SensorMeasurementRunsOnTheMachineThreadAndSaysWh
     const std::size_t before = simulator->trace().size();
     // Halfway through the 500 readings, 5 ms apart.
     gate.closeAt(1'250'000);
+    QSignalSpy reported(&form, &TFormEinstellungen::statusReported);
     form.button("XSensAutoBtn")->click();
     ASSERT_TRUE(gate.waitReached());
 
@@ -335,7 +264,8 @@ TEST_F(MachineThreadWindowTest, SensorMeasurementRunsOnTheMachineThreadAndSaysWh
     EXPECT_FALSE(form.button("YSensAutoBtn")->isEnabled());
     EXPECT_FALSE(form.motorButton(Setting::XLi)->isEnabled());
     EXPECT_EQ(window.windows().lease().holder(), std::string(kLeaseCalibration));
-    form.Timer1Timer(); // the live display leaves the port alone
+    form.Timer1Timer(); // the live display leaves the port alone: it shows what the measurement read
+    EXPECT_TRUE(form.SensWert()->text() == "44" || form.SensWert()->text() == "120") << form.SensWert()->text().toStdString();
     const std::size_t whileMeasuring = simulator->trace().size();
 
     gate.skipUs(6'000);
@@ -351,10 +281,12 @@ TEST_F(MachineThreadWindowTest, SensorMeasurementRunsOnTheMachineThreadAndSaysWh
     EXPECT_TRUE(form.field(Setting::XSens)->isEnabled());
     EXPECT_TRUE(form.button("YSensAutoBtn")->isEnabled());
     EXPECT_FALSE(window.windows().lease().busy());
-    // One late poll of 6 ms: said at the end, not a plain success.
-    ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_NE(prompter.messages[0].text.find("Die Messung ist beendet. 1-mal"), std::string::npos);
-    EXPECT_NE(prompter.messages[0].text.find("Impulse verpasst"), std::string::npos);
+    // One late poll of 6 ms: a measurement counts no path, so no box; the
+    // figures go to the status bar.
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_EQ(form.statusReport(), "Die Messung ist beendet. Längste Lücke zwischen zwei Abfragen der Sensoren: 7 ms.");
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_EQ(reported[0][0].toString().toStdString(), form.statusReport());
     form.close();
 }
 

@@ -1,16 +1,20 @@
 // The settings window: live fields, key filters, the status display, the
-// hold-to-run motor buttons, OK and Abbrechen.
+// hold-to-run motor buttons, OK and Abbrechen. The window's port work runs on
+// its machine thread, in virtual time; settle() waits for it and shows what
+// came back.
 #include "core/ini_file.h"
 #include "core/machine_settings.h"
 #include "machine/clock.h"
 #include "machine/simulated_machine.h"
 #include "scripted_prompter.h"
 #include "ui/setup_windows/SettingsWindow.h"
+#include "ui/machine_bridge/MachineWorker.h"
 #include "ui/widgets/HoldButton.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,6 +50,11 @@ protected:
     EinstellungenTest() : form({settings, port, clock, prompter, state}, iniPath()) {}
 
     std::string iniPath() const { return dir.filePath("tarvelo.ini").toStdString(); }
+    void settle()
+    {
+        form.worker().thread().waitIdle();
+        QCoreApplication::processEvents();
+    }
     QLineEdit* edit(Setting s) const
     {
         if (auto* combo = qobject_cast<QComboBox*>(form.field(s)))
@@ -156,6 +165,7 @@ TEST_F(EinstellungenTest, LiveDisplayComparesTheReadingAsTextWithSensorNull)
         port.status = r.status;
         settings.setText(Setting::SensorNull, r.neutral);
         form.Timer1Timer();
+        settle();
         EXPECT_EQ(form.SensWert()->text().toStdString(), r.caption);
         EXPECT_EQ(colour() == QColor(0, 128, 0), r.green) << r.status << " " << r.neutral;
         EXPECT_EQ(colour() == QColor(128, 0, 0), !r.green);
@@ -163,6 +173,7 @@ TEST_F(EinstellungenTest, LiveDisplayComparesTheReadingAsTextWithSensorNull)
     EXPECT_EQ(port.reads.back(), 889); // the address of the Statusregister field
     form.Statusregister()->clear();
     form.Timer1Timer();
+    settle();
     EXPECT_EQ(form.SensWert()->text(), "-");
 
     form.show();
@@ -182,8 +193,10 @@ TEST_F(EinstellungenTest, MotorButtonsRunWhileHeldAndStopOnEveryWayOfLettingGo)
 
     using W = std::vector<std::pair<int, int>>;
     QTest::mousePress(zurueck, Qt::LeftButton);
+    settle();
     EXPECT_EQ(port.writes, (W{{888, 32}})); // exactly the direction value
     QTest::mouseRelease(zurueck, Qt::LeftButton);
+    settle();
     EXPECT_EQ(port.writes, (W{{888, 32}, {888, 0}}));
 
     // Lost releases: the pointer leaves, the window is deactivated or hidden.
@@ -197,6 +210,7 @@ TEST_F(EinstellungenTest, MotorButtonsRunWhileHeldAndStopOnEveryWayOfLettingGo)
     QApplication::sendEvent(form.motorButton(Setting::ZAb), &leave);
     QTest::mousePress(form.motorButton(Setting::XLi), Qt::LeftButton);
     form.close();
+    settle();
     EXPECT_EQ(port.writes, (W{{888, 8}, {888, 0}, {888, 2}, {888, 0}, {888, 4}, {888, 0}}));
 
     // A direction that is no number writes nothing and says why.
@@ -204,9 +218,11 @@ TEST_F(EinstellungenTest, MotorButtonsRunWhileHeldAndStopOnEveryWayOfLettingGo)
     settings.setText(Setting::YVor, "");
     form.show();
     QTest::mousePress(form.motorButton(Setting::YVor), Qt::LeftButton);
+    settle();
     EXPECT_TRUE(port.writes.empty());
     ASSERT_EQ(prompter.messages.size(), 1u);
     QTest::mouseRelease(form.motorButton(Setting::YVor), Qt::LeftButton);
+    settle();
     EXPECT_EQ(port.writes, (W{{888, 0}}));
 }
 

@@ -7,6 +7,7 @@
 #include "ui/setup_windows/SettingsWindow.h"
 #include "ui/setup_windows/ManualControlWindow.h"
 #include "ui/setup_windows/MotorTestWindow.h"
+#include "ui/machine_bridge/MachineWorker.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -64,31 +66,48 @@ struct SetupWindowsTest : ::testing::Test {
     std::unique_ptr<TracePort> port;
 };
 
+// Runs the window's events until the calibration's end has come back from
+// the machine thread.
+bool waitForCalibrationEnd(TFormEinstellungen& form)
+{
+    for (int i = 0; i < 10'000 && form.calibrating(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QThread::msleep(1);
+    }
+    return !form.calibrating();
+}
+
 TEST_F(SetupWindowsTest, SettingsWindowCalibrationButtonsFillTheirFields)
 {
     TFormEinstellungen form(seams(), dir.filePath("tarvelo.ini").toStdString());
     form.show();
+    form.Timer1().stop();
     // The field shows "0" while the measurement runs, not the old value.
     settings.setText(Setting::XSens, "99");
     form.showSettings();
-    QString during;
-    QTimer::singleShot(0, &form, [&] { during = form.fieldText(Setting::XSens); });
     form.button("XSensAutoBtn")->click();
-    EXPECT_EQ(during, "0");
+    EXPECT_EQ(form.fieldText(Setting::XSens), "0");
+    ASSERT_TRUE(waitForCalibrationEnd(form));
     EXPECT_EQ(form.fieldText(Setting::XSens), "44");
     EXPECT_EQ(settings.text(Setting::XSens), "44");
     EXPECT_EQ(port->values(), (std::vector<int>{8, 0}));
+    EXPECT_TRUE(prompter.messages.empty()); // no box about poll gaps after a measurement
 
     form.Timer1Timer();
+    form.worker().thread().waitIdle();
+    QCoreApplication::processEvents();
     ASSERT_EQ(form.SensWert()->text(), form.fieldText(Setting::SensorNull));
     form.button("FahreNeutralBtn")->click();
+    ASSERT_TRUE(waitForCalibrationEnd(form));
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_NE(prompter.messages[0].text.find("Keine Korrektur nötig."), std::string::npos);
 
     // A port address that is no number: the error, nothing written.
     port->written.clear();
     settings.setText(Setting::PortAdresse, "x");
+    form.showSettings();
     form.button("YSensAutoBtn")->click();
+    ASSERT_TRUE(waitForCalibrationEnd(form));
     EXPECT_TRUE(port->written.empty());
     EXPECT_EQ(prompter.messages.back().caption, "Tarvelo");
     form.close();

@@ -28,7 +28,8 @@ struct SetupSeams {
     Prompter& prompter;
     JobState& state;           // the main window's flags and last directions
     PortLease* lease = nullptr;      // taken before a loop drives the port; none: no check
-    MachineWorker* worker = nullptr; // the machine thread; none: loops run in the window's thread
+    MachineWorker* worker = nullptr; // the machine thread; none: the settings window makes its own,
+                                     // the manual and motor-test windows still run their loops here
 };
 
 class MachineLoops {

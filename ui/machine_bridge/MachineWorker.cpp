@@ -2,13 +2,17 @@
 
 #include "machine/motor_guard.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <QPointer>
 #include <QThread>
+#include <QWidget>
 
+#include <algorithm>
 #include <future>
+#include <iostream>
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -16,16 +20,67 @@
 
 namespace tarvelo {
 
+PromptAnswer WindowThreadPrompter::unattended(const std::string& caption, const std::string& text,
+                                              PromptButtons buttons)
+{
+    PromptAnswer answer = PromptAnswer::Ok;
+    const char* said = "";
+    switch (buttons) {
+    case PromptButtons::Ok: break;
+    case PromptButtons::YesNo: answer = PromptAnswer::No; said = " [Nein]"; break;
+    case PromptButtons::YesNoCancel:
+    case PromptButtons::OkCancel: answer = PromptAnswer::Cancel; said = " [Abbrechen]"; break;
+    }
+    std::string line = caption + ": " + text;
+    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+    std::cerr << "tarvelo: " << line << said << std::endl;
+    return answer;
+}
+
 PromptAnswer WindowThreadPrompter::ask(const std::string& caption, const std::string& text, PromptIcon icon,
                                        PromptButtons buttons)
 {
+    if (!answering())
+        return unattended(caption, text, buttons);
     if (QThread::currentThread() == object_->thread())
         return window_.ask(caption, text, icon, buttons);
     motorsOffForQuestion();
-    PromptAnswer answer = PromptAnswer::Ok;
+    // The window answers when it comes to it; the wait ends also when the
+    // program ends first (the window's part then asks nothing).
+    struct Pending {
+        bool done = false;
+        PromptAnswer answer = PromptAnswer::Ok;
+    };
+    auto pending = std::make_shared<Pending>();
     QMetaObject::invokeMethod(
-        object_, [&] { answer = window_.ask(caption, text, icon, buttons); }, Qt::BlockingQueuedConnection);
-    return answer;
+        object_,
+        [this, pending, caption, text, icon, buttons] {
+            PromptAnswer answer = PromptAnswer::Ok;
+            if (answering())
+                answer = window_.ask(caption, text, icon, buttons);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                pending->answer = answer;
+                pending->done = true;
+            }
+            answered_.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock<std::mutex> lock(mutex_);
+    answered_.wait(lock, [&] { return pending->done || !answering(); });
+    if (pending->done)
+        return pending->answer;
+    lock.unlock();
+    return unattended(caption, text, buttons);
+}
+
+void WindowThreadPrompter::endAnswering()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ended_.store(true, std::memory_order_release);
+    }
+    answered_.notify_all();
 }
 
 MachineWorker::MachineWorker(Clock& clock, Prompter& windowPrompter, RealtimeCalls realtime)
@@ -41,7 +96,10 @@ MachineWorker::MachineWorker(Clock& clock, Prompter& windowPrompter, RealtimeCal
     realtime_ = status.get();
 }
 
-MachineWorker::~MachineWorker() = default;
+MachineWorker::~MachineWorker()
+{
+    shutdown();
+}
 
 MachineContext MachineWorker::context(Port& port, MachineSettings& settings)
 {
@@ -50,7 +108,7 @@ MachineContext MachineWorker::context(Port& port, MachineSettings& settings)
 
 MachineContext MachineWorker::context(Port& port, MachineSettings& settings, EventPump& events)
 {
-    return MachineContext{port, clock_, events, settings, prompter_, display_};
+    return MachineContext{port, clock_, events, settings, prompter_, display_, &gaps_};
 }
 
 void MachineWorker::startMeasuring()
@@ -76,6 +134,16 @@ void MachineWorker::readLiveStatus(Port& port, std::string statusRegisterText, s
                 show(live);
         });
     });
+}
+
+void endProgramOnRequest(MachineWorker& worker, QWidget& mainWindow,
+                         const std::function<void(std::function<void()> done)>& stopJob, std::function<void()> quit)
+{
+    worker.shutdown();
+    for (QWidget* other : QApplication::topLevelWidgets())
+        if (other != &mainWindow && other->isVisible())
+            other->close();
+    stopJob(std::move(quit));
 }
 
 bool makeThreadRealtimeWithRealtimeKit(int priority)

@@ -19,15 +19,24 @@
 
 #include <QObject>
 
+class QWidget;
+
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace tarvelo {
 
 // Carries every question of a loop on the machine thread to the window's
 // thread and waits for the answer; on the window's thread it asks directly.
+// Once the program ends (a termination request, the window's end), nobody
+// is there to answer: a question is answered with its no or cancel at once,
+// without a box, and its text goes to stderr; a question already waiting for
+// the window is answered so too, so the machine thread never waits for a
+// window that will not answer.
 class WindowThreadPrompter final : public Prompter {
 public:
     WindowThreadPrompter(Prompter& window, QObject* windowThreadObject)
@@ -36,10 +45,19 @@ public:
     }
     PromptAnswer ask(const std::string& caption, const std::string& text, PromptIcon icon,
                      PromptButtons buttons) override;
+    // From now on no question waits for the window.
+    void endAnswering();
+    bool answering() const noexcept { return !ended_.load(std::memory_order_acquire); }
 
 private:
+    // What an unattended question gets: Ok, No or Cancel, told on stderr.
+    static PromptAnswer unattended(const std::string& caption, const std::string& text, PromptButtons buttons);
+
     Prompter& window_;
     QObject* object_;
+    std::atomic<bool> ended_{false};
+    std::mutex mutex_;
+    std::condition_variable answered_;
 };
 
 class MachineWorker {
@@ -47,7 +65,18 @@ public:
     // Made on the window's thread. realtime: the scheduler calls the thread
     // makes first (the system's, with RealtimeKit over D-Bus, in the program).
     MachineWorker(Clock& clock, Prompter& windowPrompter, RealtimeCalls realtime);
+    // Ends the answering of questions first, so the machine thread it joins
+    // waits for no window.
     ~MachineWorker();
+
+    // The prompter for the window's own messages and the loops' questions
+    // alike: it asks the window's prompter until the program ends (shutdown()).
+    Prompter& prompter() { return prompter_; }
+    // The program ends: no question waits for the window from now on (each
+    // is answered with its no or cancel and told on stderr). Every loop still
+    // gets its stop through its window's closing or the job's abort.
+    void shutdown() { prompter_.endAnswering(); }
+    bool shuttingDown() const noexcept { return !prompter_.answering(); }
 
     MachineThread& thread() { return *thread_; }
     CommandQueue& commands() { return thread_->commands(); }
@@ -93,6 +122,14 @@ private:
     std::atomic<long> untakenReports_{0};
     std::unique_ptr<MachineThread> thread_;
 };
+
+// A request to end the program (TERM, INT, HUP, QUIT): from now on no
+// question waits for the window; every other visible window of the program
+// closes, each stopping what it drives at the next poll of its loop; then
+// stopJob ends a running job by its abort path and calls its argument when
+// the job has ended (at once when none runs), which quits.
+void endProgramOnRequest(MachineWorker& worker, QWidget& mainWindow,
+                         const std::function<void(std::function<void()> done)>& stopJob, std::function<void()> quit);
 
 // The system's scheduler calls with RealtimeKit over the D-Bus system bus.
 RealtimeCalls desktopRealtimeCalls();

@@ -83,9 +83,7 @@ QLabel* label(const QString& text, QWidget* parent)
 } // namespace
 
 TFormEinstellungen::TFormEinstellungen(const SetupSeams& seams, std::string iniPath, QWidget* parent)
-    : QDialog(parent), seams_(seams), iniPath_(std::move(iniPath)),
-      // A running measurement's fields show what it wrote so far ("0" while it measures).
-      loops_(seams, [this] { showSettings(); })
+    : QDialog(parent), seams_(seams), iniPath_(std::move(iniPath)), machine_(std::make_shared<MachineSide>())
 {
     setObjectName(QStringLiteral("FormEinstellungen"));
     setWindowTitle(QStringLiteral("Einstellungen"));
@@ -106,6 +104,11 @@ TFormEinstellungen::TFormEinstellungen(const SetupSeams& seams, std::string iniP
     Timer1_.setInterval(25);
     connect(&Timer1_, &QTimer::timeout, this, &TFormEinstellungen::Timer1Timer);
     showSettings();
+}
+
+TFormEinstellungen::~TFormEinstellungen()
+{
+    stopCalibration();
 }
 
 void TFormEinstellungen::makeControls()
@@ -354,6 +357,8 @@ void TFormEinstellungen::setFieldText(Setting s, const QString& text)
 
 void TFormEinstellungen::showSettings()
 {
+    if (calibrating_)
+        return; // the machine thread has the settings; they are shown at the calibration's end
     showing_ = true;
     // Only what differs, so a field being typed in keeps its caret.
     for (const SettingInfo& info : settingTable()) {
@@ -383,26 +388,37 @@ void TFormEinstellungen::PortAdresseChange(const QString& text)
     Statusregister_->setText(QString::number(address + 1));
 }
 
+MachineWorker& TFormEinstellungen::worker()
+{
+    if (seams_.worker)
+        return *seams_.worker;
+    // A window made without the program's machine thread (a window test)
+    // gets one of its own: its loops run on a machine thread all the same.
+    if (!ownWorker_)
+        ownWorker_ = std::make_unique<MachineWorker>(seams_.clock, seams_.prompter, RealtimeCalls{});
+    return *ownWorker_;
+}
+
 void TFormEinstellungen::Timer1Timer()
 {
-    // The port belongs to whoever holds the lease; our own holds run here.
-    if (seams_.lease && seams_.lease->busy() && !held_ && !calibrating_)
-        return;
-    if (!seams_.worker) {
-        showLiveStatus(readLiveStatus(seams_.port, Statusregister_->text().toStdString(),
-                                      seams_.settings.text(Setting::SensorNull)));
+    // A measurement owns the port: its loop publishes what it reads.
+    if (calibrating_) {
+        if (const std::optional<LiveStatus> live = machine_->live.latest())
+            showLiveStatus(*live);
         return;
     }
-    // The machine thread reads; the measurement's own loop owns the port
-    // meanwhile, and a reading still on its way is not asked for twice.
-    if (calibrating_ || liveReading_)
+    // The port belongs to whoever holds the lease; our own holds run here.
+    if (seams_.lease && seams_.lease->busy() && !held_)
+        return;
+    // The machine thread reads; a reading still on its way is not asked for twice.
+    if (liveReading_)
         return;
     liveReading_ = true;
-    seams_.worker->readLiveStatus(seams_.port, Statusregister_->text().toStdString(),
-                                  seams_.settings.text(Setting::SensorNull), this, [this](const LiveStatus& live) {
-                                      liveReading_ = false;
-                                      showLiveStatus(live);
-                                  });
+    worker().readLiveStatus(seams_.port, Statusregister_->text().toStdString(),
+                            seams_.settings.text(Setting::SensorNull), this, [this](const LiveStatus& live) {
+                                liveReading_ = false;
+                                showLiveStatus(live);
+                            });
 }
 
 void TFormEinstellungen::showLiveStatus(const LiveStatus& live)
@@ -413,6 +429,7 @@ void TFormEinstellungen::showLiveStatus(const LiveStatus& live)
     SensWert_->setPalette(palette);
 }
 
+// Exactly the direction value: no spindle or coolant bits, no sensor check.
 void TFormEinstellungen::motorDown(Setting direction)
 {
     if (seams_.lease && !held_) {
@@ -420,43 +437,19 @@ void TFormEinstellungen::motorDown(Setting direction)
         if (!held_)
             return; // a calibration drives the port; its buttons are disabled meanwhile
     }
-    if (seams_.worker) {
-        holdOnMachineThread([direction](Port& port, const MachineSettings& settings) {
-            runMotorAlone(port, settings, direction);
-        }, false);
-        return;
-    }
-    // Exactly the direction value: no spindle or coolant bits, no sensor check.
-    try {
-        runMotorAlone(seams_.port, seams_.settings, direction);
-    } catch (const ConversionError& e) {
-        reportError(e.what());
-    } catch (const PortError& e) {
-        reportError(e.what());
-    }
+    holdOnMachineThread([direction](Port& port, const MachineSettings& settings) {
+        runMotorAlone(port, settings, direction);
+    }, false);
 }
 
+// One release for all six: 0 stops every motor, spindle and coolant too.
 void TFormEinstellungen::motorUp()
 {
-    if (seams_.worker) {
-        // Only our own hold is ours to stop: a refused press left the port
-        // to whoever holds it.
-        if (!seams_.lease || held_)
-            holdOnMachineThread([](Port& port, const MachineSettings& settings) { switchOutputsOff(port, settings); },
-                                true);
-        return;
-    }
-    // One release for all six: 0 stops every motor, spindle and coolant too.
-    try {
-        switchOutputsOff(seams_.port, seams_.settings);
-    } catch (const ConversionError& e) {
-        held_.release();
-        reportError(e.what());
-    } catch (const PortError& e) {
-        held_.release();
-        reportError(e.what());
-    }
-    held_.release();
+    // Only our own hold is ours to stop: a refused press left the port to
+    // whoever holds it.
+    if (!seams_.lease || held_)
+        holdOnMachineThread([](Port& port, const MachineSettings& settings) { switchOutputsOff(port, settings); },
+                            true);
 }
 
 // The write runs on the machine thread with the settings as they are now (a
@@ -464,11 +457,11 @@ void TFormEinstellungen::motorUp()
 // The lease of a let-go goes back only once its stop has been written.
 void TFormEinstellungen::holdOnMachineThread(std::function<void(Port&, const MachineSettings&)> write, bool release)
 {
-    MachineWorker& worker = *seams_.worker;
+    MachineWorker& thread = worker();
     auto lease = std::make_shared<PortLease::Hold>();
     if (release)
         *lease = std::move(held_);
-    worker.thread().run([&worker, &port = seams_.port, settings = seams_.settings, write = std::move(write), lease,
+    thread.thread().run([&thread, &port = seams_.port, settings = seams_.settings, write = std::move(write), lease,
                          window = QPointer<TFormEinstellungen>(this)] {
         std::string error;
         try {
@@ -476,7 +469,7 @@ void TFormEinstellungen::holdOnMachineThread(std::function<void(Port&, const Mac
         } catch (const std::exception& e) {
             error = e.what();
         }
-        worker.toWindow([window, error, lease] {
+        thread.toWindow([window, error, lease] {
             lease->release();
             if (window && !error.empty())
                 window->reportError(error);
@@ -516,12 +509,15 @@ void TFormEinstellungen::enableDrivers(bool enabled)
             b->setEnabled(enabled);
 }
 
-// Runs a calibration procedure; the fields then show what it wrote. A field
-// that holds no number or a port failure ends it (its motor already off) with
-// the message.
-// While it runs it holds the port lease, and the hold buttons and the other
-// calibration buttons are disabled, so nothing else drives the port meanwhile.
-template <typename F> void TFormEinstellungen::calibrate(F&& procedure, const Setting* measured)
+// Runs a calibration procedure on the machine thread. While it runs it holds
+// the port lease, and the port, the live settings and the calibration's flags
+// are the machine thread's: the fields, OK/Abbrechen, the hold buttons and the
+// other calibration buttons wait (the window keeps painting and moving, and
+// its live display shows what the measurement reads). At its end the fields
+// show what it wrote; a field that holds no number or a port failure ends it
+// (its motor already off) with the message. The lease goes back once the end
+// has come back to the window.
+void TFormEinstellungen::calibrate(Procedure procedure, const Setting* measured)
 {
     PortLease::Hold hold;
     if (seams_.lease) {
@@ -533,93 +529,89 @@ template <typename F> void TFormEinstellungen::calibrate(F&& procedure, const Se
     }
     calibrating_ = true;
     enableDrivers(false);
-    if (seams_.worker) {
-        // The measurement writes "0" first (unless SensorNull is missing, which
-        // it only reports); the settings are the machine thread's meanwhile.
-        if (measured && seams_.settings.text(Setting::SensorNull) != "0") {
-            showing_ = true;
-            setFieldText(*measured, QStringLiteral("0"));
-            showing_ = false;
-        }
-        calibrateOnMachineThread(std::forward<F>(procedure), std::move(hold));
-        return;
-    }
-    try {
-        procedure(loops_.context(), seams_.state);
-    } catch (const ConversionError& e) {
-        hold.release();
-        reportError(e.what());
-    } catch (const PortError& e) {
-        hold.release();
-        reportError(e.what());
-    }
-    hold.release();
-    calibrationEnded(seams_.state, {}, {});
-}
-
-// The calibration on the machine thread, on its own copy of the job flags.
-// The port and the live settings are the machine thread's until the end is
-// reported back: the fields and OK/Abbrechen wait meanwhile (the window keeps
-// painting and moving), and the lease goes back only once the window has
-// taken over the flags.
-void TFormEinstellungen::calibrateOnMachineThread(std::function<void(MachineContext&, JobState&)> procedure,
-                                                  PortLease::Hold hold)
-{
     enableFields(false);
-    MachineWorker& worker = *seams_.worker;
+    // The measurement writes "0" first (unless SensorNull is missing, which
+    // it only reports).
+    if (measured && seams_.settings.text(Setting::SensorNull) != "0") {
+        showing_ = true;
+        setFieldText(*measured, QStringLiteral("0"));
+        showing_ = false;
+    }
+    statusReport_.clear();
+    machine_->live.clear();
+    MachineWorker& thread = worker();
     auto lease = std::make_shared<PortLease::Hold>(std::move(hold));
-    worker.thread().run([&worker, procedure = std::move(procedure), context = worker.context(seams_.port, seams_.settings),
-                         state = seams_.state, lease, window = QPointer<TFormEinstellungen>(this)]() mutable {
-        worker.startMeasuring();
+    thread.thread().run([&thread, procedure = std::move(procedure), context = thread.context(seams_.port, seams_.settings),
+                         machine = machine_, lease, window = QPointer<TFormEinstellungen>(this)]() mutable {
+        thread.startMeasuring();
+        machine->running = true;
+        machine->state.FraesAbbruch = false;
         std::string error;
         try {
-            procedure(context, state);
+            procedure(context, machine->state, &machine->live);
         } catch (const std::exception& e) {
             error = e.what();
         }
-        const std::string gaps = worker.gaps().report();
-        worker.toWindow([window, state, error, gaps, lease] {
+        // A stop's request ends here with the run: it reaches no later one.
+        machine->running = false;
+        machine->state.FraesAbbruch = false;
+        std::string status = thread.gaps().statusText();
+        thread.toWindow([window, error, status, lease] {
             if (window)
-                window->calibrationEnded(state, error, gaps);
+                window->calibrationEnded(error, status);
             lease->release();
         });
     });
 }
 
-void TFormEinstellungen::calibrationEnded(const JobState& state, const std::string& error, const std::string& gaps)
+// The running calibration ends at its next poll with its motor off.
+void TFormEinstellungen::stopCalibration()
 {
-    if (&state != &seams_.state) {
-        seams_.state.XWar = state.XWar;
-        seams_.state.YWar = state.YWar;
-        seams_.state.ZWar = state.ZWar;
-        seams_.state.Abbruch = state.Abbruch;
-        enableFields(true);
-    }
+    if (!calibrating_)
+        return;
+    worker().commands().post(
+        [machine = machine_] {
+            if (machine->running)
+                machine->state.FraesAbbruch = true;
+        },
+        true);
+}
+
+void TFormEinstellungen::calibrationEnded(const std::string& error, const std::string& status)
+{
     calibrating_ = false;
+    enableFields(true);
     enableDrivers(true);
     showSettings();
     if (!error.empty())
         reportError(error);
-    if (!gaps.empty())
-        seams_.prompter.warn(kHint, "Die Messung ist beendet. " + gaps);
+    // The figures of the poll gaps go to the status bar: a measurement counts
+    // no path, so no late poll can make its result wrong enough for a box.
+    if (!status.empty()) {
+        statusReport_ = "Die Messung ist beendet. " + status;
+        emit statusReported(QString::fromStdString(statusReport_));
+    }
 }
 
 void TFormEinstellungen::AutoSensorNullBtnClick()
 {
-    calibrate([](MachineContext& machine, JobState&) { tarvelo::AutoSensorNullBtnClick(machine); });
+    calibrate([](MachineContext& machine, JobState&, LiveStatusBoard* live) {
+        tarvelo::AutoSensorNullBtnClick(machine, live);
+    });
 }
 
 void TFormEinstellungen::SensAutoBtnClick(Axis axis)
 {
     static constexpr Setting kSensors[3] = {Setting::XSens, Setting::YSens, Setting::ZSens};
-    calibrate([axis](MachineContext& machine, JobState& state) { measureSensorValue(machine, state, axis); },
+    calibrate([axis](MachineContext& machine, JobState& state,
+                     LiveStatusBoard* live) { measureSensorValue(machine, state, axis, live); },
               &kSensors[axisIndex(axis)]);
 }
 
 void TFormEinstellungen::FahreNeutralBtnClick()
 {
     const std::string caption = SensWert_->text().toStdString();
-    calibrate([caption](MachineContext& machine, JobState& state) {
+    calibrate([caption](MachineContext& machine, JobState& state, LiveStatusBoard*) {
         tarvelo::FahreNeutralBtnClick(machine, state, caption);
     });
 }
@@ -672,9 +664,12 @@ void TFormEinstellungen::stopLiveDisplay()
     Timer1_.stop();
 }
 
+// Closed or hidden by any means (Alt+F4, Escape, OK, Abbrechen, the end of
+// the program): a held motor and a running calibration stop at the next poll.
 void TFormEinstellungen::closeEvent(QCloseEvent* event)
 {
     stopHeldMotors();
+    stopCalibration();
     stopLiveDisplay();
     QDialog::closeEvent(event);
 }
@@ -682,6 +677,7 @@ void TFormEinstellungen::closeEvent(QCloseEvent* event)
 void TFormEinstellungen::hideEvent(QHideEvent* event)
 {
     stopHeldMotors();
+    stopCalibration();
     stopLiveDisplay();
     QDialog::hideEvent(event);
 }

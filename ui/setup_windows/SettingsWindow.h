@@ -7,7 +7,9 @@
 // title-bar close button does neither.
 #include "core/machine_settings.h"
 #include "machine/axis.h"
+#include "machine/job_state.h"
 #include "machine/live_status.h"
+#include "machine/machine_context.h"
 #include "machine/port_lease.h"
 #include "ui/machine_bridge/MachineLoops.h"
 
@@ -16,6 +18,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 
 class QComboBox;
@@ -27,6 +30,7 @@ class QToolButton;
 namespace tarvelo {
 
 class HoldButton;
+class MachineWorker;
 class Port;
 class Prompter;
 
@@ -36,7 +40,9 @@ class TFormEinstellungen : public QDialog {
 public:
     // seams.settings are the live settings every consumer reads; iniPath the
     // settings file OK writes and Abbrechen reads.
+    // The loops run on seams.worker; a window made without one makes its own.
     TFormEinstellungen(const SetupSeams& seams, std::string iniPath, QWidget* parent = nullptr);
+    ~TFormEinstellungen() override;
 
     // The fields show the settings' texts again (after a load at start, a
     // re-read or a calibration that wrote a value).
@@ -58,6 +64,15 @@ public:
     // A calibration drives the port (on the machine thread: until its end
     // has been reported back).
     bool calibrating() const { return calibrating_; }
+    // The figures of the last calibration's poll gaps for the status bar
+    // ("Die Messung ist beendet. ..."), empty when no motor ran.
+    const std::string& statusReport() const { return statusReport_; }
+    // The machine thread the window's loops run on.
+    MachineWorker& worker();
+
+signals:
+    // A calibration ended with figures for the status bar (statusReport()).
+    void statusReported(const QString& text);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -90,20 +105,32 @@ private:
     void holdOnMachineThread(std::function<void(Port&, const MachineSettings&)> write, bool release);
     void reportError(const std::string& text);
     // The calibration buttons.
+    using Procedure = std::function<void(MachineContext&, JobState&, LiveStatusBoard*)>;
     // measured: the field the measurement fills, shown "0" while it runs.
-    template <typename F> void calibrate(F&& procedure, const Setting* measured = nullptr);
-    void calibrateOnMachineThread(std::function<void(MachineContext&, JobState&)> procedure,
-                                  PortLease::Hold hold);
-    void calibrationEnded(const JobState& state, const std::string& error, const std::string& gaps);
+    void calibrate(Procedure procedure, const Setting* measured = nullptr);
+    void stopCalibration();
+    void calibrationEnded(const std::string& error, const std::string& status);
     void enableDrivers(bool enabled);
     void enableFields(bool enabled);
     void AutoSensorNullBtnClick();
     void SensAutoBtnClick(Axis axis);
     void FahreNeutralBtnClick();
 
+    // What the calibrations keep on the machine side, touched only by the
+    // machine thread (the window hands it to tasks and commands and never
+    // reads it): their flags (Abbruch stays from one calibration to the
+    // next, FraesAbbruch is a stop's request), whether one runs, and the
+    // live board its measurement publishes to, which the window's timer reads.
+    struct MachineSide {
+        JobState state;
+        bool running = false;
+        LiveStatusBoard live;
+    };
+
     SetupSeams seams_;
     std::string iniPath_;
-    MachineLoops loops_;
+    std::unique_ptr<MachineWorker> ownWorker_; // only without seams.worker
+    std::shared_ptr<MachineSide> machine_;
     std::array<QWidget*, kSettingCount> fields_{};
     std::array<HoldButton*, 6> motorButtons_{};
     QLineEdit* Statusregister_ = nullptr;
@@ -113,6 +140,7 @@ private:
     PortLease::Hold held_;     // a hold button drives the port
     bool calibrating_ = false; // a calibration drives the port
     bool liveReading_ = false; // a live reading waits on the machine thread
+    std::string statusReport_;
 };
 
 } // namespace tarvelo
