@@ -196,20 +196,29 @@ ThreadSignalStack::ThreadSignalStack()
     stack_t stack{};
     stack.ss_sp = memory;
     stack.ss_size = kSignalStackSize;
-    if (::sigaltstack(&stack, nullptr) != 0) {
+    stack_t previous{};
+    if (::sigaltstack(&stack, &previous) != 0) {
         ::munmap(memory, kSignalStackSize);
         return;
     }
     memory_ = memory;
+    previousSp_ = previous.ss_sp;
+    previousSize_ = previous.ss_size;
+    previousFlags_ = previous.ss_flags;
 }
 
 ThreadSignalStack::~ThreadSignalStack()
 {
     if (!memory_)
         return;
-    stack_t off{};
-    off.ss_flags = SS_DISABLE;
-    ::sigaltstack(&off, nullptr);
+    // What the thread had before (a sanitizer's own, or none) comes back.
+    stack_t previous{};
+    previous.ss_sp = previousSp_;
+    previous.ss_size = previousSize_;
+    previous.ss_flags = previousFlags_ & SS_DISABLE;
+    if (previous.ss_sp == nullptr)
+        previous.ss_flags = SS_DISABLE;
+    ::sigaltstack(&previous, nullptr);
     ::munmap(memory_, kSignalStackSize);
 }
 

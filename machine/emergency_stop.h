@@ -27,6 +27,7 @@
 //
 // Every function is safe to call from any thread; stopNow() also from a
 // signal handler.
+#include <cstddef>
 #include <cstdint>
 
 namespace tarvelo::emergency {
@@ -80,6 +81,9 @@ public:
 
 private:
     void* memory_ = nullptr;
+    void* previousSp_ = nullptr;
+    std::size_t previousSize_ = 0;
+    int previousFlags_ = 0;
 };
 
 // Installs the handlers of SIGTERM, SIGINT, SIGHUP and SIGQUIT. Once per
