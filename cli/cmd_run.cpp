@@ -5,7 +5,9 @@
 // With --machine [--port CHOICE] the job runs on the port the settings name
 // (or --port), on the real clock, on a machine thread at real-time priority
 // where allowed: a progress line on a terminal, Ctrl+C takes the abort path,
-// and a poll that came late is reported on stderr.
+// and a poll that came late is reported on stderr. --trace prints the writes
+// as they happen, in the dry run's form, with the real milliseconds since the
+// job's start.
 #include "cli_commands.h"
 #include "cli_gcode.h"
 #include "cli_settings.h"
@@ -31,8 +33,13 @@
 #include "interrupt.h"
 #include "machine/job_progress_text.h"
 
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <iostream>
+#include <memory>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -89,6 +96,75 @@ private:
     Port& inner_;
     const Clock& clock_;
     bool print_;
+};
+
+// The writes of a job on the machine thread, for --trace: the thread leaves
+// each one in a ring (no lock, no allocation inside a poll) and the main
+// thread prints them while the job runs. A ring that is full drops the write
+// and counts it.
+class WriteRing {
+public:
+    struct Entry {
+        std::int64_t ms;
+        int value;
+    };
+    // The machine thread.
+    void push(Entry entry) noexcept
+    {
+        const std::size_t head = head_.load(std::memory_order_relaxed);
+        if (head - tail_.load(std::memory_order_acquire) == kSize) {
+            dropped_.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        entries_[head % kSize] = entry;
+        head_.store(head + 1, std::memory_order_release);
+    }
+    // The main thread: prints what came since the last call, "MS BYTE" a line.
+    void print(std::ostream& out)
+    {
+        const std::size_t head = head_.load(std::memory_order_acquire);
+        std::size_t tail = tail_.load(std::memory_order_relaxed);
+        if (tail == head)
+            return;
+        for (; tail != head; ++tail) {
+            const Entry& entry = entries_[tail % kSize];
+            out << entry.ms << ' ' << entry.value << '\n';
+        }
+        tail_.store(tail, std::memory_order_release);
+        out.flush();
+    }
+    long long dropped() const { return dropped_.load(std::memory_order_relaxed); }
+
+private:
+    static constexpr std::size_t kSize = std::size_t(1) << 16;
+    std::array<Entry, kSize> entries_{};
+    std::atomic<std::size_t> head_{0};
+    std::atomic<std::size_t> tail_{0};
+    std::atomic<long long> dropped_{0};
+};
+
+// Every write goes to the port and, with --trace, into the ring with its
+// real milliseconds since origin.
+class RingTracingPort final : public Port {
+public:
+    RingTracingPort(Port& inner, const Clock& clock, WriteRing* ring) : inner_(inner), clock_(clock), ring_(ring) {}
+    void write(int address, int value) override
+    {
+        inner_.write(address, value);
+        if (ring_)
+            ring_->push({(clock_.nowUs() - originUs_) / 1000, value & 0xFF});
+    }
+    int read(int address) override { return inner_.read(address); }
+    std::string describe() const override { return inner_.describe(); }
+    bool isSimulated() const override { return inner_.isSimulated(); }
+    // The start of the job, on the machine thread before its first write.
+    void setOrigin(std::int64_t us) { originUs_ = us; }
+
+private:
+    Port& inner_;
+    const Clock& clock_;
+    WriteRing* ring_;
+    std::int64_t originUs_ = 0;
 };
 
 // The progress line on a terminal: rewritten in place, cleared before any
@@ -288,7 +364,9 @@ int runOnMachine(const RunOptions& options, MachineSettings& settings, const Sim
     if (!opened.warning.empty())
         return fail(opened.warning); // never a dry run where the machine was asked for
 
-    PulseCountingPort port(*opened.port, settings);
+    auto ring = options.trace ? std::make_unique<WriteRing>() : nullptr;
+    RingTracingPort traced(*opened.port, clock, ring.get());
+    PulseCountingPort port(traced, settings);
     port.takeSensorValues();
     auto* simulator = dynamic_cast<SimulatedMachine*>(opened.port.get());
     double startTable[3] = {0, 0, 0};
@@ -296,7 +374,8 @@ int runOnMachine(const RunOptions& options, MachineSettings& settings, const Sim
         for (Axis axis : kAllAxes)
             startTable[axisIndex(axis)] = simulator->tablePosition(axis);
 
-    ProgressLine progress(isatty(STDERR_FILENO) != 0 || isatty(STDOUT_FILENO) != 0);
+    // With --trace the writes are the progress: no line to mix with them.
+    ProgressLine progress(!options.trace && (isatty(STDERR_FILENO) != 0 || isatty(STDOUT_FILENO) != 0));
     StderrPrompter prompter(options.answerYes, &progress);
     TextDisplaySink display;
     JobState state;
@@ -317,12 +396,26 @@ int runOnMachine(const RunOptions& options, MachineSettings& settings, const Sim
         thread.run([] {});
         thread.waitIdle(); // the thread has asked for real time: say what it got
         std::cerr << kName << ": " << realtime.text() << '\n';
+        std::atomic<bool> ended{false};
         thread.run([&] {
             const std::int64_t startUs = clock.nowUs();
+            traced.setOrigin(startUs);
             end = FraesBtnClick(machine, state, view, buffer);
             elapsedUs = clock.nowUs() - startUs;
+            ended.store(true, std::memory_order_release);
         });
+        // The writes are printed as they come, a few milliseconds late.
+        while (ring && !ended.load(std::memory_order_acquire)) {
+            ring->print(std::cout);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         thread.waitIdle();
+    }
+    if (ring) {
+        ring->print(std::cout);
+        if (ring->dropped() > 0)
+            std::cerr << kName << ": " << ring->dropped()
+                      << " Schreibzugriffe nicht ausgegeben (die Ausgabe kam nicht nach).\n";
     }
     progress.clear();
     if (simulator)

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
+#include <sys/mman.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -30,6 +31,8 @@ static_assert(std::atomic<std::int64_t>::is_always_lock_free);
 constexpr std::int64_t pack(Kind kind, std::int64_t value) { return (std::int64_t(kind) << 32) | (value & 0xFFFFFFFF); }
 
 std::atomic<bool> gStopped{false};
+std::atomic<bool> gLatched{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 std::atomic<int> gTerminationSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 int gNotify[2] = {-1, -1};
@@ -91,7 +94,18 @@ void terminationHandler(int sig)
 }
 
 // Room for the crash handler when the fault was a stack overflow.
-alignas(16) char gAltStack[64 * 1024];
+constexpr std::size_t kSignalStackSize = 64 * 1024;
+alignas(16) char gAltStack[kSignalStackSize];
+
+void installCrashHandler(int sig)
+{
+    struct sigaction action{};
+    action.sa_handler = crashHandler;
+    sigemptyset(&action.sa_mask);
+    // SA_RESETHAND is the top bit: the field is an int, the kernel reads its bits.
+    action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
+    ::sigaction(sig, &action, nullptr);
+}
 
 } // namespace
 
@@ -118,6 +132,9 @@ void releaseIoPort(std::uint16_t base)
 bool stopNow() noexcept
 {
     const int savedErrno = errno;
+    // First the latch, then the write: a backend that writes after this sees
+    // the latch and puts the stop value out again (see admits()).
+    gLatched.store(true);
     const std::int64_t target = gTarget.load();
     const auto kind = static_cast<Kind>(target >> 32);
     const auto value = static_cast<std::int32_t>(target & 0xFFFFFFFF);
@@ -141,6 +158,11 @@ bool stopNow() noexcept
     return registered;
 }
 
+bool latched() noexcept
+{
+    return gLatched.load();
+}
+
 void installCrashStop()
 {
     static std::atomic<bool> installed{false};
@@ -151,14 +173,53 @@ void installCrashStop()
     stack.ss_size = sizeof gAltStack;
     ::sigaltstack(&stack, nullptr);
 
-    struct sigaction action{};
-    action.sa_handler = crashHandler;
-    sigemptyset(&action.sa_mask);
-    // SA_RESETHAND is the top bit: the field is an int, the kernel reads its bits.
-    action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-        ::sigaction(sig, &action, nullptr);
+        installCrashHandler(sig);
+    installCpuLimitStop();
     gPreviousTerminate = std::set_terminate(terminateHandler);
+}
+
+void installCpuLimitStop()
+{
+    static std::atomic<bool> installed{false};
+    if (installed.exchange(true))
+        return;
+    installCrashHandler(SIGXCPU);
+}
+
+ThreadSignalStack::ThreadSignalStack()
+{
+    void* memory = ::mmap(nullptr, kSignalStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK,
+                          -1, 0);
+    if (memory == MAP_FAILED)
+        return;
+    stack_t stack{};
+    stack.ss_sp = memory;
+    stack.ss_size = kSignalStackSize;
+    stack_t previous{};
+    if (::sigaltstack(&stack, &previous) != 0) {
+        ::munmap(memory, kSignalStackSize);
+        return;
+    }
+    memory_ = memory;
+    previousSp_ = previous.ss_sp;
+    previousSize_ = previous.ss_size;
+    previousFlags_ = previous.ss_flags;
+}
+
+ThreadSignalStack::~ThreadSignalStack()
+{
+    if (!memory_)
+        return;
+    // What the thread had before (a sanitizer's own, or none) comes back.
+    stack_t previous{};
+    previous.ss_sp = previousSp_;
+    previous.ss_size = previousSize_;
+    previous.ss_flags = previousFlags_ & SS_DISABLE;
+    if (previous.ss_sp == nullptr)
+        previous.ss_flags = SS_DISABLE;
+    ::sigaltstack(&previous, nullptr);
+    ::munmap(memory_, kSignalStackSize);
 }
 
 void installTerminationRequest()

@@ -14,11 +14,20 @@
 //    second request while the first is still being handled does the stop write
 //    at once and ends the process the signal's default way.
 //
+// Once the stop write has been made, the port layer latches: every backend
+// (the simulated machine too) refuses any later byte but the stop value, so a
+// thread still running in the microseconds before the process goes cannot
+// switch a motor on again.
+//
+// A thread that drives the port keeps an alternate signal stack
+// (ThreadSignalStack), so a stack overflow there still gets its stop write.
+//
 // Nothing here can catch SIGKILL or a power cut: a real machine needs a
 // hardware emergency stop as well.
 //
 // Every function is safe to call from any thread; stopNow() also from a
 // signal handler.
+#include <cstddef>
 #include <cstdint>
 
 namespace tarvelo::emergency {
@@ -34,13 +43,48 @@ void releasePpdev(int fd);
 void registerIoPort(std::uint16_t base);
 void releaseIoPort(std::uint16_t base);
 
-// Writes kStopByte to the registered port, if any (async-signal-safe).
-// Returns whether a port was registered.
+// Latches the port layer, then writes kStopByte to the registered port, if
+// any (async-signal-safe). Returns whether a port was registered.
 bool stopNow() noexcept;
 
-// Installs the crash handlers and std::terminate's stop. Once per process;
-// later calls do nothing.
+// True once stopNow() has run: from then on every port write but kStopByte is
+// refused.
+bool latched() noexcept;
+// Whether a backend may put value on its data register: the stop value
+// always, any other byte only until the latch.
+inline bool admits(int value) noexcept
+{
+    return (value & 0xFF) == kStopByte || !latched();
+}
+
+// Installs the crash handlers (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
+// SIGXCPU) and std::terminate's stop, with an alternate signal stack for the
+// calling thread. Once per process; later calls do nothing.
 void installCrashStop();
+
+// The stop write for SIGXCPU alone: the kernel sends it when a real-time
+// thread has run past the soft RLIMIT_RTTIME without sleeping (the hard limit
+// sends SIGKILL, which nothing can catch). Once per process.
+void installCpuLimitStop();
+
+// An alternate signal stack for the calling thread while the object lives,
+// so a stack overflow on a thread that drives the port can still run the
+// crash handler. Make one at the start of every such thread (the machine
+// thread; the main thread has one from installCrashStop).
+class ThreadSignalStack {
+public:
+    ThreadSignalStack();
+    ~ThreadSignalStack();
+    ThreadSignalStack(const ThreadSignalStack&) = delete;
+    ThreadSignalStack& operator=(const ThreadSignalStack&) = delete;
+    bool active() const { return memory_ != nullptr; }
+
+private:
+    void* memory_ = nullptr;
+    void* previousSp_ = nullptr;
+    std::size_t previousSize_ = 0;
+    int previousFlags_ = 0;
+};
 
 // Installs the handlers of SIGTERM, SIGINT, SIGHUP and SIGQUIT. Once per
 // process; later calls do nothing.

@@ -155,7 +155,12 @@ void IoPort::write(int address, int value)
 {
     requireDataRegister(address, {base_, base_ + 1}, "der E/A-Port " + hexAddress(base_));
 #if TARVELO_HAS_IO_PORTS
+    if (!emergency::admits(value))
+        return; // the emergency stop has written: nothing switches on again
     ::outb(static_cast<unsigned char>(value & 0xFF), static_cast<unsigned short>(address));
+    // The stop came from another thread between the check and the write.
+    if (!emergency::admits(value))
+        ::outb(emergency::kStopByte, static_cast<unsigned short>(address));
 #else
     (void)value;
 #endif

@@ -1,5 +1,7 @@
 #include "machine/machine_thread.h"
 
+#include "machine/emergency_stop.h"
+
 #include <chrono>
 #include <utility>
 
@@ -7,11 +9,12 @@ namespace tarvelo {
 
 void CommandQueue::post(std::function<void()> command, bool urgent)
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        pending_.push_back(std::move(command));
-        any_.store(true, std::memory_order_release);
-    }
+    // The flag goes up under the lock: apply() lowers it only together with
+    // taking the commands, so it is never up with nothing queued (a loop
+    // would then process events at every poll and never rest).
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_.push_back(std::move(command));
+    any_.store(true, std::memory_order_release);
     if (urgent)
         stop_.store(true, std::memory_order_release);
 }
@@ -33,7 +36,9 @@ void CommandQueue::apply()
 
 void CommandPump::idle()
 {
-    if (idleUs_ > 0 && !queue_.stopRequested())
+    // Always: a raised flag is taken at the next poll anyway, and a loop that
+    // skipped its rest for it would spin at real-time priority.
+    if (idleUs_ > 0)
         std::this_thread::sleep_for(std::chrono::microseconds(idleUs_));
 }
 
@@ -69,6 +74,9 @@ void MachineThread::waitIdle()
 
 void MachineThread::loop(std::function<void()> onStart)
 {
+    // The thread drives the port: a stack overflow here must still find
+    // room for the crash handler's stop write.
+    const emergency::ThreadSignalStack signalStack;
     if (onStart)
         onStart();
     for (;;) {

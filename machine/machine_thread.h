@@ -27,9 +27,11 @@ namespace tarvelo {
 
 class CommandQueue {
 public:
-    // Queues a command. urgent: it must reach a running motor at once.
+    // Queues a command. urgent: it must reach a running motor at once (the
+    // stop flag goes up with it, under the lock).
     void post(std::function<void()> command, bool urgent = false);
-    // Runs the commands posted so far, in order, and lowers the stop flag.
+    // Runs the commands posted so far, in order, and lowers the stop flag
+    // as it takes them: the flag is up only while a command waits.
     // Returns at once (one atomic load) when nothing waits.
     void apply();
     bool stopRequested() const noexcept { return stop_.load(std::memory_order_acquire); }

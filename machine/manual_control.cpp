@@ -5,6 +5,9 @@
 #include "machine/motor_guard.h"
 #include "machine/outputs.h"
 
+#include <cstring>
+#include <utility>
+
 namespace tarvelo {
 
 namespace {
@@ -54,13 +57,37 @@ ManualControl::ManualControl(MachineContext& machine, JobState& state)
 
 bool ManualControl::keyDown(ManualKey key, const std::string& liveCaption)
 {
+    press(key, liveCaption);
+    return runPressed();
+}
+
+void ManualControl::keyDuringJog(ManualKey key)
+{
     if (key == ManualKey::Space && latched_)
         fertig_ = true;
     if (key == ManualKey::F2)
         toggleLatched();
-    if (busy_ || key == ManualKey::Other)
-        return false;
+}
+
+void ManualControl::press(ManualKey key, const std::string& liveCaption)
+{
+    keyDuringJog(key);
+    if (busy_ || pending_ != Pending::None || key == ManualKey::Other)
+        return;
     if (liveCaption != machine_.settings.text(Setting::SensorNull)) {
+        pending_ = Pending::Recentre;
+        return;
+    }
+    fertig_ = false;
+    stopNow_ = false;
+    pending_ = isMoveKey(key) ? Pending::Move : Pending::Plain;
+    pendingKey_ = key;
+}
+
+bool ManualControl::runPressed()
+{
+    const Pending pending = std::exchange(pending_, Pending::None);
+    if (pending == Pending::Recentre) {
         busy_ = true;
         struct Clear {
             bool& busy;
@@ -69,12 +96,12 @@ bool ManualControl::keyDown(ManualKey key, const std::string& liveCaption)
         SensorAutoJustierungClick(machine_, state_, RecentringSender::ManualWindow);
         return false;
     }
-    fertig_ = false;
-    stopNow_ = false;
-    state_.FraesAbbruch = false;
-    if (!isMoveKey(key))
+    if (pending == Pending::None)
         return false;
-    manualMove(key);
+    state_.FraesAbbruch = false;
+    if (pending != Pending::Move)
+        return false;
+    manualMove(pendingKey_);
     return true;
 }
 
@@ -188,6 +215,30 @@ void ManualControl::manualMove(ManualKey key)
             return timeOut(kPauseTimeoutMessage);
     }
     motor.stop();
+}
+
+ManualJog::ManualJog(const MachineContext& machine, JobState* state)
+    : pump_(machine.events, *this),
+      context_{machine.port, machine.clock, pump_, machine.settings, machine.prompter, machine.display},
+      state_(state ? *state : own_), control_(context_, state_)
+{
+    publish();
+}
+
+void ManualJog::publish() noexcept
+{
+    ManualSnapshot snapshot;
+    snapshot.busy = control_.busy();
+    snapshot.fertig = control_.Fertig();
+    snapshot.latched = control_.latched();
+    for (Axis axis : kAllAxes) {
+        const std::string& text = control_.display(axis);
+        auto& out = snapshot.displays[axisIndex(axis)];
+        const std::size_t n = text.size() < out.size() - 1 ? text.size() : out.size() - 1;
+        std::memcpy(out.data(), text.data(), n);
+        out[n] = '\0';
+    }
+    slot_.store(snapshot);
 }
 
 } // namespace tarvelo

@@ -94,10 +94,18 @@ void PpdevPort::write(int address, int value)
     // stopped there even after the port address setting was changed.
     if (address != lastData_)
         requireDataRegister(address, registerAddresses(settings_), "der Parallelport " + device_);
+    if (!emergency::admits(value))
+        return; // the emergency stop has written: nothing switches on again
     unsigned char byte = static_cast<unsigned char>(value & 0xFF);
     if (::ioctl(fd_, PPWDATA, &byte) != 0)
         throw PortError(accessFailure(device_, "Datenregister schreiben", errno));
     lastData_ = address;
+    // The stop came from another thread between the check and the write:
+    // its write may be the earlier one, so put the stop value out again.
+    if (!emergency::admits(value)) {
+        unsigned char stop = emergency::kStopByte;
+        ::ioctl(fd_, PPWDATA, &stop);
+    }
 }
 
 int PpdevPort::read(int address)

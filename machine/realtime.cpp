@@ -1,5 +1,7 @@
 #include "machine/realtime.h"
 
+#include "machine/emergency_stop.h"
+
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -30,7 +32,29 @@ RealtimeCalls systemRealtimeCalls()
         const bool unlimited = getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY;
         return (unlimited || geteuid() == 0) && mlockall(MCL_CURRENT | MCL_FUTURE) == 0;
     };
+    calls.cpuLimit = [](long long& soft, long long& hard) {
+        rlimit limit{};
+        if (getrlimit(RLIMIT_RTTIME, &limit) != 0)
+            return false;
+        const auto us = [](rlim_t v) { return v == RLIM_INFINITY ? kNoCpuLimit : static_cast<long long>(v); };
+        soft = us(limit.rlim_cur);
+        hard = us(limit.rlim_max);
+        return true;
+    };
+    calls.setCpuLimit = [](long long soft, long long hard) {
+        const auto value = [](long long us) { return us == kNoCpuLimit ? RLIM_INFINITY : static_cast<rlim_t>(us); };
+        const rlimit limit{value(soft), value(hard)};
+        return setrlimit(RLIMIT_RTTIME, &limit) == 0;
+    };
+    calls.stopOnCpuLimit = [] { emergency::installCpuLimitStop(); };
     return calls;
+}
+
+long long softCpuLimitBelow(long long hardUs)
+{
+    if (hardUs < 2)
+        return hardUs;
+    return hardUs - (hardUs / 4 > 0 ? hardUs / 4 : 1);
 }
 
 std::string RealtimeStatus::text() const
@@ -52,6 +76,14 @@ RealtimeStatus makeCurrentThreadRealtime(const RealtimeCalls& calls, int priorit
         status.grant = RealtimeGrant::Fifo;
     else if (calls.realtimeKit && calls.realtimeKit(priority))
         status.grant = RealtimeGrant::RealtimeKit;
+    if (status.granted()) {
+        if (calls.stopOnCpuLimit)
+            calls.stopOnCpuLimit();
+        long long soft = kNoCpuLimit, hard = kNoCpuLimit;
+        if (calls.cpuLimit && calls.setCpuLimit && calls.cpuLimit(soft, hard) && hard != kNoCpuLimit &&
+            (soft == kNoCpuLimit || soft >= hard))
+            calls.setCpuLimit(softCpuLimitBelow(hard), hard);
+    }
     if (calls.lockMemory)
         status.memoryLocked = calls.lockMemory();
     return status;

@@ -24,7 +24,21 @@ struct RealtimeCalls {
     std::function<bool(int priority)> realtimeKit;
     // mlockall(MCL_CURRENT | MCL_FUTURE); true on success.
     std::function<bool()> lockMemory;
+    // RLIMIT_RTTIME of the process in microseconds (kNoCpuLimit: unlimited):
+    // read into soft and hard (true on success), and set.
+    std::function<bool(long long& soft, long long& hard)> cpuLimit;
+    std::function<bool(long long soft, long long hard)> setCpuLimit;
+    // Makes the stop write when SIGXCPU comes (emergency::installCpuLimitStop).
+    std::function<void()> stopOnCpuLimit;
 };
+
+inline constexpr long long kNoCpuLimit = -1;
+
+// The soft RLIMIT_RTTIME for a hard one: a quarter below it, so a real-time
+// thread that stops sleeping gets SIGXCPU (and the stop write) before the
+// hard limit's SIGKILL. RealtimeKit asks for soft = hard, which would give
+// the SIGKILL alone.
+long long softCpuLimitBelow(long long hardUs);
 
 // The real system calls; realtimeKit left empty (the Qt layer supplies it).
 RealtimeCalls systemRealtimeCalls();
@@ -43,6 +57,8 @@ struct RealtimeStatus {
 inline constexpr int kMachineThreadPriority = 20;
 
 // Asks for real-time priority for the calling thread, in the order above.
+// Once granted, the soft RLIMIT_RTTIME is put below a finite hard limit and
+// SIGXCPU makes the stop write.
 RealtimeStatus makeCurrentThreadRealtime(const RealtimeCalls& calls, int priority = kMachineThreadPriority);
 
 } // namespace tarvelo

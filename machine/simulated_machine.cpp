@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/numbers.h"
+#include "machine/emergency_stop.h"
 #include "machine/port_addresses.h"
 
 namespace tarvelo {
@@ -73,6 +74,8 @@ void SimulatedMachine::write(int address, int value)
     lastData_ = address;
     const std::int64_t now = clock_.nowUs();
     advanceTo(now);
+    if (!emergency::admits(value))
+        return;
     output_ = value & 0xFF;
     if (traceEnabled_)
         trace_.push_back({now, output_});
@@ -130,6 +133,18 @@ double SimulatedMachine::tablePosition(Axis axis) const
 }
 
 void SimulatedMachine::advanceTo(std::int64_t nowUs)
+{
+    advanceMotorsTo(nowUs);
+    // No signal handler can write to the simulator, so the emergency stop's
+    // write reaches it at its next access.
+    if (output_ != emergency::kStopByte && emergency::latched()) {
+        output_ = emergency::kStopByte;
+        if (traceEnabled_)
+            trace_.push_back({lastUs_, output_});
+    }
+}
+
+void SimulatedMachine::advanceMotorsTo(std::int64_t nowUs)
 {
     if (nowUs <= lastUs_)
         return;

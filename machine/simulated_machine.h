@@ -34,6 +34,9 @@
 // which that axis's sensor value differs from SensorNull; one actuated sensor
 // therefore reads exactly its value.
 //
+// Once the emergency stop has run (emergency_stop.h), every output is off at
+// the next access and every later write but the stop value is refused.
+//
 // Time comes from the clock: the state is brought up to the clock's time at
 // every read and write (and by update()), with the output byte that stood in
 // the register since the previous access.
@@ -110,6 +113,7 @@ private:
     const AxisState& state(Axis axis) const { return axes_[axisIndex(axis)]; }
 
     void advanceTo(std::int64_t nowUs);
+    void advanceMotorsTo(std::int64_t nowUs);
     void moveMotor(Axis axis, std::int64_t delta);
     long long risingEdges(Axis axis, std::int64_t from, std::int64_t to) const;
     int windowsOfPeriod(Axis axis, std::int64_t period, bool running, Window out[2]) const;

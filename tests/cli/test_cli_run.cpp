@@ -1,6 +1,9 @@
 #include "cli_test_util.h"
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <vector>
+
 namespace tarvelo::test {
 namespace {
 
@@ -107,6 +110,44 @@ TEST(CliRunMachine, RealClockRunMatchesTheDryRunOrSaysWhyNot)
     const CliResult bad = runCli(runArgs("run_small.cnc", "run_machine.ini", " --machine --port lpt9"));
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.out, "");
+}
+
+// The writes, "MS BYTE" as in the dry run's trace, with the real
+// milliseconds since the job's start: the same bytes in the same order as the
+// dry run (unless a late poll was said), at times that never go back and end
+// within the job's time.
+TEST(CliRunMachine, TracePrintsTheWritesWithTheirRealTime)
+{
+    const auto split = [](const std::string& out, std::vector<long long>& times, std::vector<int>& bytes) {
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line) && line.rfind("Maschinenzeit: ", 0) != 0;) {
+            std::istringstream fields(line);
+            long long ms = -1;
+            int byte = -1;
+            fields >> ms >> byte;
+            times.push_back(ms);
+            bytes.push_back(byte);
+        }
+    };
+    const CliResult dry = runCli(runArgs("run_small.cnc", "run_machine.ini", " --trace"));
+    const CliResult r = runCli(runArgs("run_small.cnc", "run_machine.ini", " --machine --port sim --trace"));
+    ASSERT_TRUE(r.status == 0 || r.status == 3) << r.status << r.err;
+    std::vector<long long> dryTimes, times;
+    std::vector<int> dryBytes, bytes;
+    split(dry.out, dryTimes, dryBytes);
+    split(r.out, times, bytes);
+    ASSERT_FALSE(times.empty()) << r.out;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        EXPECT_GE(times[i], i > 0 ? times[i - 1] : 0) << i;
+        EXPECT_GE(bytes[i], 0) << i;
+    }
+    const std::size_t summary = r.out.find("Maschinenzeit: ");
+    ASSERT_NE(summary, std::string::npos) << r.out;
+    EXPECT_LE(times.back(), std::stoll(r.out.substr(summary + 15)));
+    if (r.status == 0) {
+        EXPECT_EQ(bytes, dryBytes);
+        EXPECT_EQ(r.out.substr(r.out.find("Impulse:")), dry.out.substr(dry.out.find("Impulse:")));
+    }
 }
 
 // Ctrl+C while the X motor runs with a dead sensor (the time-out would come

@@ -8,10 +8,18 @@
 //                                 X move) with the stop on every way out
 //                                 installed; a termination signal aborts it
 //   port_driver DEVICE terminate  the same job, std::terminate after 5 pulses
+//   port_driver DEVICE latch      X left on, the emergency stop, X left again
+//   port_driver DEVICE overflow   X left on from the machine thread, then a
+//                                 stack overflow there
+//   port_driver DEVICE spin       X left on from a thread at real-time
+//                                 priority under RealtimeKit's limit (soft =
+//                                 hard RLIMIT_RTTIME), which then never
+//                                 sleeps; exits 4 where no real time is granted
 //
 // Machine wiring as the example settings: neutral 120, X sensor 60, X left 4,
 // spindle 8, 23 pulses per millimetre.
 #include <cstdio>
+#include <sys/resource.h>
 #include <exception>
 #include <string>
 #include <vector>
@@ -24,6 +32,8 @@
 #include "machine/event_pump.h"
 #include "machine/job.h"
 #include "machine/machine_context.h"
+#include "machine/machine_thread.h"
+#include "machine/realtime.h"
 #include "machine/ppdev_port.h"
 #include "script_job_view.h"
 
@@ -88,6 +98,60 @@ int runJob(const std::string& device, bool terminateDuringMove)
     return end == JobEnd::Completed ? 0 : 1;
 }
 
+// Deep enough to overflow any stack; the volatile frame keeps the compiler
+// from turning the recursion into a loop.
+volatile int gDepthLimit = 1 << 30;
+
+int overflow(int depth)
+{
+    if (depth >= gDepthLimit)
+        return 0;
+    volatile char frame[4096];
+    frame[0] = static_cast<char>(depth);
+    return overflow(depth + 1) + frame[0];
+}
+
+int overflowOnMachineThread(const std::string& device)
+{
+    emergency::installCrashStop();
+    MachineSettings settings = exampleWiring();
+    PpdevPort port(device, settings);
+    MachineThread thread;
+    thread.run([&] {
+        port.write(888, 4);
+        std::printf("%d\n", overflow(0));
+    });
+    thread.waitIdle();
+    return 0;
+}
+
+int spinAtRealtime(const std::string& device)
+{
+    emergency::installCrashStop();
+    MachineSettings settings = exampleWiring();
+    PpdevPort port(device, settings);
+    // What RealtimeKit asks of a process before it grants real time.
+    const rlimit kit{200'000, 200'000};
+    if (setrlimit(RLIMIT_RTTIME, &kit) != 0)
+        return 4;
+    int result = 0;
+    MachineThread thread;
+    thread.run([&] {
+        RealtimeCalls calls = systemRealtimeCalls();
+        calls.lockMemory = {};
+        if (!makeCurrentThreadRealtime(calls).granted()) {
+            result = 4;
+            return;
+        }
+        port.write(888, 4);
+        volatile unsigned long spins = 0;
+        for (;;)
+            spins = spins + 1;
+    });
+    thread.waitIdle();
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -114,6 +178,20 @@ int main(int argc, char* argv[])
         }
         if (mode == "job" || mode == "terminate")
             return runJob(device, mode == "terminate");
+        if (mode == "latch") {
+            MachineSettings settings = exampleWiring();
+            PpdevPort port(device, settings);
+            port.write(888, 4);
+            emergency::stopNow();
+            port.write(888, 4);
+            port.write(888, 0);
+            port.write(888, 12);
+            return 0;
+        }
+        if (mode == "overflow")
+            return overflowOnMachineThread(device);
+        if (mode == "spin")
+            return spinAtRealtime(device);
     } catch (const std::exception& e) {
         std::printf("%s\n", e.what());
         return 3;

@@ -183,7 +183,7 @@ TEST_F(FakeParportTest, EverySignalDuringAMoveLeavesEveryOutputOff)
     };
     for (const Case& c : {Case{SIGTERM, true}, Case{SIGINT, true}, Case{SIGHUP, true}, Case{SIGQUIT, true},
                           Case{SIGSEGV, false}, Case{SIGBUS, false}, Case{SIGFPE, false}, Case{SIGILL, false},
-                          Case{SIGABRT, false}}) {
+                          Case{SIGABRT, false}, Case{SIGXCPU, false}}) {
         SCOPED_TRACE(strsignal(c.sig));
         std::remove(folder.file("log").c_str());
         Child child = start("job", {"FAKE_PARPORT_STATUS=120,120,60,120"});
@@ -217,6 +217,43 @@ TEST_F(FakeParportTest, TerminateDuringAMoveStopsTheMotorAndAborts)
     ASSERT_GE(writes.size(), 2u);
     EXPECT_EQ(writes[writes.size() - 2], "PPWDATA 12");
     EXPECT_EQ(writes.back(), "PPWDATA 0");
+}
+
+// After the stop write nothing switches a motor on again: every later byte
+// but the stop value is refused before it reaches the device.
+TEST_F(FakeParportTest, AfterTheEmergencyStopOnlyTheStopValueIsWritten)
+{
+    Child child = start("latch");
+    wait(child);
+    ASSERT_TRUE(WIFEXITED(child.status)) << child.status;
+    EXPECT_EQ(WEXITSTATUS(child.status), 0) << output();
+    EXPECT_EQ(writesOnly(log()), (std::vector<std::string>{"PPWDATA 4", "PPWDATA 0", "PPWDATA 0", "PPWDATA 0"}));
+}
+
+// A stack overflow on the machine thread, and a real-time thread that never
+// sleeps under RealtimeKit's limit: both still end with the stop write.
+TEST_F(FakeParportTest, StackOverflowOnTheMachineThreadAndARunawayRealtimeThreadStopTheMotor)
+{
+    struct Case {
+        const char* mode;
+        int sig;
+    };
+    for (const Case& c : {Case{"overflow", SIGSEGV}, Case{"spin", SIGXCPU}}) {
+        SCOPED_TRACE(c.mode);
+        std::remove(folder.file("log").c_str());
+        Child child = start(c.mode);
+        ASSERT_TRUE(waitOrKill(child)) << "still running";
+        if (WIFEXITED(child.status) && WEXITSTATUS(child.status) == 4) {
+            std::printf("no real-time priority here: %s not tried\n", c.mode);
+            continue;
+        }
+        ASSERT_TRUE(WIFSIGNALED(child.status)) << child.status << " " << output();
+        EXPECT_EQ(WTERMSIG(child.status), c.sig);
+        const std::vector<std::string> writes = writesOnly(log());
+        ASSERT_GE(writes.size(), 2u);
+        EXPECT_EQ(writes[writes.size() - 2], "PPWDATA 4");
+        EXPECT_EQ(writes.back(), "PPWDATA 0");
+    }
 }
 
 TEST_F(FakeParportTest, TheProgramAskedToEndClosesThePortInOrder)

@@ -273,5 +273,51 @@ TEST(RealtimeTest, FifoWhereAllowedElseRealtimeKitElseNone)
     EXPECT_EQ(RealtimeStatus{}.text(), "Echtzeit: nein");
 }
 
+// RealtimeKit sets RLIMIT_RTTIME with soft = hard: the kernel would then send
+// SIGKILL with no SIGXCPU before it, and no stop write could be made.
+TEST(RealtimeTest, AGrantPutsTheSoftCpuLimitBelowTheHardOneAndStopsOnSigxcpu)
+{
+    struct Case {
+        const char* name;
+        bool granted;
+        long long soft, hard;
+        long long setSoft; // -2: left alone
+    };
+    const Case cases[] = {
+        {"rtkit's equal limits", true, 200'000, 200'000, 150'000},
+        {"soft unlimited", true, kNoCpuLimit, 80'000, 60'000},
+        {"soft already below", true, 100'000, 200'000, -2},
+        {"no hard limit", true, kNoCpuLimit, kNoCpuLimit, -2},
+        {"not granted", false, 200'000, 200'000, -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RealtimeCalls calls;
+        calls.privileged = [] { return false; };
+        calls.rtprioLimit = [] { return 0LL; };
+        calls.realtimeKit = [&](int) { return c.granted; };
+        calls.cpuLimit = [&](long long& soft, long long& hard) {
+            soft = c.soft;
+            hard = c.hard;
+            return true;
+        };
+        long long setSoft = -2, setHard = -2;
+        calls.setCpuLimit = [&](long long soft, long long hard) {
+            setSoft = soft;
+            setHard = hard;
+            return true;
+        };
+        bool handler = false;
+        calls.stopOnCpuLimit = [&] { handler = true; };
+        makeCurrentThreadRealtime(calls, 20);
+        EXPECT_EQ(handler, c.granted);
+        EXPECT_EQ(setSoft, c.setSoft);
+        if (c.setSoft != -2) {
+            EXPECT_EQ(setHard, c.hard);
+            EXPECT_LT(setSoft, setHard);
+        }
+    }
+}
+
 } // namespace
 } // namespace tarvelo

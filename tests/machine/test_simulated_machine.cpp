@@ -8,6 +8,7 @@
 #include "core/ini_file.h"
 #include "core/machine_settings.h"
 #include "machine/clock.h"
+#include "machine/emergency_stop.h"
 #include "machine/motor_guard.h"
 #include "machine/simulated_machine.h"
 #include "temp_folder.h"
@@ -258,6 +259,29 @@ TEST_F(SimulatedMachineTest, ServesOnlyTheLiveDataAndStatusRegisters)
     EXPECT_EQ(m.outputByte(), 0);
     EXPECT_THROW(m.write(kData, 0), PortError);
     EXPECT_THROW(m.read(633), PortError);
+}
+
+// The latch is the whole process's, so it is tried in a child: the motor that
+// ran when the emergency stop came is off at the next access, and a later
+// motor byte is refused; the stop value still goes through.
+using SimulatedMachineDeathTest = SimulatedMachineTest;
+TEST_F(SimulatedMachineDeathTest, AfterTheEmergencyStopOnlyTheStopValueIsWritten)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SimulatedMachine m = make();
+            m.write(kData, kXLi);
+            clock.sleepMs(10);
+            emergency::stopNow();
+            clock.sleepMs(10);
+            const bool stopped = m.read(kStatus) >= 0 && m.outputByte() == 0;
+            m.write(kData, kXLi);
+            const bool refused = m.outputByte() == 0 && m.motorDirection(Axis::X) == 0;
+            m.write(kData, 0);
+            std::exit(stopped && refused && m.outputByte() == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SimulatedMachineTest, TraceRecordsEveryWriteWithItsTime)

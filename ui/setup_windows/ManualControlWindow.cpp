@@ -35,41 +35,19 @@ ManualKey manualKey(int key)
     return ManualKey::Other;
 }
 
-// The context of the jog: on the machine thread with the jog's own pump, or
-// the window's loops.
-MachineContext jogContext(const SetupSeams& seams, MachineLoops& loops, EventPump& pump)
+// The jog where it lives: on the machine thread with its own job flags, or
+// in the window's thread with the window's loops on the main window's.
+std::shared_ptr<ManualJog> makeJog(const SetupSeams& seams, MachineLoops& loops)
 {
     if (!seams.worker)
-        return loops.context();
-    const MachineContext machine = seams.worker->context(seams.port, seams.settings);
-    return MachineContext{machine.port, machine.clock, pump, machine.settings, machine.prompter, machine.display};
+        return std::make_shared<ManualJog>(loops.context(), &seams.state);
+    return std::make_shared<ManualJog>(seams.worker->context(seams.port, seams.settings));
 }
-
-constexpr Display kTravel[3] = {Display::XWertIst, Display::YWertIst, Display::ZWertIst};
 
 } // namespace
 
-void TFormManuell::JogPump::processEvents()
-{
-    window_.seams_.worker->thread().events().processEvents();
-    for (Axis axis : kAllAxes)
-        window_.jogDisplays_.show(kTravel[axisIndex(axis)], window_.control_.display(axis));
-}
-
-bool TFormManuell::JogPump::stopRequested() const noexcept
-{
-    return window_.seams_.worker->thread().events().stopRequested();
-}
-
-void TFormManuell::JogPump::idle()
-{
-    window_.seams_.worker->thread().events().idle();
-}
-
 TFormManuell::TFormManuell(const SetupSeams& seams, QWidget* parent)
-    : QDialog(parent), seams_(seams), loops_(seams, [this] { render(); }),
-      threadContext_(jogContext(seams, loops_, jogPump_)),
-      control_(threadContext_, seams.worker ? jogState_ : seams.state)
+    : QDialog(parent), seams_(seams), loops_(seams, [this] { render(); }), jog_(makeJog(seams, loops_))
 {
     setObjectName(QStringLiteral("FormManuell"));
     setWindowTitle(QStringLiteral(" Manuell"));
@@ -120,14 +98,8 @@ void TFormManuell::makeControls()
         zero->setObjectName(QStringLiteral("SpeedButton%1").arg(i + 1));
         zero->setFocusPolicy(Qt::NoFocus);
         const Axis axis = kAllAxes[static_cast<std::size_t>(i)];
-        connect(zero, &QToolButton::clicked, this, [this, axis] {
-            if (jogging_) {
-                seams_.worker->commands().post([this, axis] { control_.zero(axis); });
-                return;
-            }
-            control_.zero(axis);
-            render();
-        });
+        connect(zero, &QToolButton::clicked, this,
+                [this, axis] { toJog([axis](ManualJog& jog) { jog.control().zero(axis); }); });
         grid->addWidget(zero, i * 2 + 1, 1);
     }
 
@@ -185,17 +157,40 @@ void TFormManuell::makeControls()
 
 void TFormManuell::render()
 {
-    if (jogging_) {
-        // The control belongs to the machine thread now: what it left for us.
-        std::string text;
-        for (Axis axis : kAllAxes)
-            if (jogDisplays_.take(kTravel[axisIndex(axis)], text))
-                displays_[axisIndex(axis)]->setText(QString::fromStdString(text));
+    const ManualSnapshot shown = jog_->snapshot();
+    for (Axis axis : kAllAxes) {
+        const QString text = QString::fromStdString(shown.display(axis));
+        if (displays_[axisIndex(axis)]->text() != text)
+            displays_[axisIndex(axis)]->setText(text);
+    }
+    shape2_->setVisible(shown.latched);
+}
+
+void TFormManuell::toJog(std::function<void(ManualJog&)> command, bool urgent)
+{
+    if (!seams_.worker) {
+        command(*jog_);
+        jog_->publish();
+        render();
         return;
     }
-    for (Axis axis : kAllAxes)
-        displays_[axisIndex(axis)]->setText(QString::fromStdString(control_.display(axis)));
-    shape2_->setVisible(control_.latched());
+    MachineWorker& worker = *seams_.worker;
+    worker.commands().post(
+        [jog = jog_, command = std::move(command)] {
+            command(*jog);
+            jog->publish();
+        },
+        urgent);
+    if (jogging_)
+        return; // the jog applies it and publishes; the timer draws it
+    // Nothing of ours runs there: a task applies it now and has it drawn.
+    worker.thread().run([&worker, window = QPointer<TFormManuell>(this)] {
+        worker.commands().apply();
+        worker.toWindow([window] {
+            if (window)
+                window->render();
+        });
+    });
 }
 
 void TFormManuell::Timer1Timer()
@@ -275,12 +270,13 @@ void TFormManuell::keyPressEvent(QKeyEvent* event)
     }
     bool consumed = false;
     try {
-        consumed = control_.keyDown(key, SensWert_->text().toStdString());
+        consumed = jog_->control().keyDown(key, SensWert_->text().toStdString());
     } catch (const ConversionError& e) {
         report(e.what());
     } catch (const PortError& e) {
         report(e.what());
     }
+    jog_->publish();
     render();
     if (consumed || key != ManualKey::Other)
         event->accept();
@@ -292,42 +288,46 @@ void TFormManuell::keyReleaseEvent(QKeyEvent* event)
 {
     // Auto-repeat sends releases between the repeated presses: the key is still held.
     if (!event->isAutoRepeat()) {
-        if (!seams_.worker)
-            control_.keyUp();
-        else if (jogging_)
-            seams_.worker->commands().post([this] { control_.keyUp(); }, true);
+        if (!seams_.worker) {
+            jog_->control().keyUp();
+            jog_->publish();
+        } else if (jogging_) {
+            toJog([](ManualJog& jog) { jog.control().keyUp(); }, true);
+        }
     }
     QDialog::keyReleaseEvent(event);
 }
 
 // A key on the machine thread: a press starts the jog there (the lease first),
 // the repeated presses of a held key change nothing, and while a jog runs the
-// space bar and F2 go to it as commands.
+// space bar and F2 go to it. The press goes in two halves: the key as a
+// command, in order with the release and every other command that follows
+// it, and the move as a task. A release that reaches the machine thread
+// before the task has started therefore still ends that jog.
 void TFormManuell::keyOnMachineThread(ManualKey key, QKeyEvent* event)
 {
     event->accept();
     if (event->isAutoRepeat())
         return;
-    const std::string caption = SensWert_->text().toStdString();
     if (jogging_) {
-        seams_.worker->commands().post([this, key, caption] { control_.keyDown(key, caption); },
-                                       key == ManualKey::Space);
-        if (key == ManualKey::F2)
-            shape2_->setVisible(!shape2_->isVisible());
+        toJog([key](ManualJog& jog) { jog.control().keyDuringJog(key); }, key == ManualKey::Space);
         return;
     }
     PortLease::Hold hold;
     if (!takeLease(seams_.lease, kLeaseManual, seams_.prompter, hold))
         return;
     jogging_ = true;
-    jogState_ = seams_.state;
+    toJog([key, caption = SensWert_->text().toStdString()](ManualJog& jog) { jog.control().press(key, caption); });
     MachineWorker& worker = *seams_.worker;
-    auto lease = std::make_shared<PortLease::Hold>(std::move(hold));
-    worker.thread().run([this, &worker, key, caption, lease, window = QPointer<TFormManuell>(this)] {
+    worker.thread().run([&worker, jog = jog_, start = seams_.state,
+                         lease = std::make_shared<PortLease::Hold>(std::move(hold)),
+                         window = QPointer<TFormManuell>(this)] {
         worker.startMeasuring();
+        jog->state() = start;
         std::string error;
         try {
-            control_.keyDown(key, caption);
+            worker.commands().apply(); // the press, if nothing took it yet
+            jog->control().runPressed();
         } catch (const ConversionError& e) {
             error = e.what();
         } catch (const PortError& e) {
@@ -335,8 +335,9 @@ void TFormManuell::keyOnMachineThread(ManualKey key, QKeyEvent* event)
         } catch (const std::exception& e) {
             error = e.what();
         }
+        jog->publish();
         const std::string gaps = worker.gaps().report();
-        const JobState state = jogState_;
+        const JobState state = jog->state();
         lease->release();
         worker.toWindow([window, state, error, gaps] {
             if (window)
@@ -362,23 +363,16 @@ void TFormManuell::jogEnded(const JobState& state, const std::string& error, con
 
 void TFormManuell::stopJog()
 {
-    if (seams_.worker && jogging_)
-        seams_.worker->commands().post([this] { control_.stopNow(); }, true);
-    else
-        control_.stopNow();
+    // With a machine thread, nothing runs there for us unless a press was sent.
+    if (!seams_.worker || jogging_)
+        toJog([](ManualJog& jog) { jog.control().stopNow(); }, true);
 }
 
 bool TFormManuell::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress &&
         (watched == shape1_ || watched == shape2_ || watched == switchLabel_)) {
-        if (jogging_) {
-            seams_.worker->commands().post([this] { control_.toggleLatched(); });
-            shape2_->setVisible(!shape2_->isVisible());
-        } else {
-            control_.toggleLatched();
-            render();
-        }
+        toJog([](ManualJog& jog) { jog.control().toggleLatched(); });
         return true;
     }
     return QDialog::eventFilter(watched, event);
@@ -402,7 +396,7 @@ void TFormManuell::closeEvent(QCloseEvent* event)
 
 void TFormManuell::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && (jogging_ || control_.busy()))
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && (jogging_ || jog_->snapshot().busy))
         stopJog(); // the window lost focus: the jog ends
     QDialog::changeEvent(event);
 }

@@ -1,18 +1,20 @@
 #pragma once
 // The manual control window: jogging by keyboard, travel displays in
-// millimetres, the live status byte. The jog itself and the window's state
-// live in ManualControl (machine/); the window forwards keys and shows state.
+// millimetres, the live status byte. The jog and its state (busy, Fertig, the
+// latched mode, the displays) live on the machine side in ManualJog; the
+// window sends its keys and clicks there as commands, in the order they came,
+// and draws the snapshot the machine side publishes.
 #include "machine/manual_control.h"
 #include "machine/port_lease.h"
 #include "ui/machine_bridge/MachineLoops.h"
 
-#include "machine/latest_display.h"
 #include "machine/live_status.h"
 
 #include <QDialog>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class QLabel;
@@ -29,7 +31,8 @@ public:
     // display reads; the port address plus one until the program connects it.
     std::function<std::string()> statusRegisterText;
 
-    ManualControl& control() { return control_; }
+    // What the machine side last published.
+    ManualSnapshot snapshot() const { return jog_->snapshot(); }
     QLabel* SensWert() const { return SensWert_; }
     QLabel* display(Axis axis) const { return displays_[axisIndex(axis)]; }
     QLabel* Shape2() const { return shape2_; }
@@ -52,6 +55,9 @@ protected:
 private:
     void makeControls();
     void keyOnMachineThread(ManualKey key, QKeyEvent* event);
+    // Runs command on the jog where it lives, after every command sent before
+    // it; urgent: a running motor must see it at its next poll.
+    void toJog(std::function<void(ManualJog&)> command, bool urgent = false);
     void jogEnded(const JobState& state, const std::string& error, const std::string& gaps);
     // The running jog ends at once: focus lost, window closed (either mode).
     void stopJog();
@@ -61,28 +67,12 @@ private:
 
     SetupSeams seams_;
     MachineLoops loops_;
-    // On the machine thread the control works on its own copy of the job
-    // flags, handed back when the jog ends; in the window's thread on the
-    // main window's.
-    JobState jogState_;
-    // The machine thread's pump, which also leaves the travel displays for
-    // the window's timer.
-    class JogPump final : public EventPump {
-    public:
-        JogPump(TFormManuell& window) : window_(window) {}
-        void processEvents() override;
-        bool stopRequested() const noexcept override;
-        void idle() override;
-
-    private:
-        TFormManuell& window_;
-    };
-    JogPump jogPump_{*this};
-    MachineContext threadContext_;
-    ManualControl control_;
-    bool jogging_ = false;
+    // On the machine thread the jog works on its own copy of the job flags,
+    // handed over with the press and back when the jog ends; in the window's
+    // thread on the main window's. Shared with the commands on their way.
+    std::shared_ptr<ManualJog> jog_;
+    bool jogging_ = false;     // a press was sent and its end has not come back
     bool liveReading_ = false; // a live reading waits on the machine thread
-    LatestDisplaySink jogDisplays_; // the travel displays while a jog runs
     QLabel* displays_[3] = {};
     QLabel* shape1_ = nullptr;
     QLabel* shape2_ = nullptr;
