@@ -234,6 +234,8 @@ int run(QApplication& app, const Options& options)
     // without a box.
     QObject::connect(&windows.settingsWindow(), &TFormEinstellungen::statusReported, &window,
                      [&window](const QString& text) { window.statusBar()->showMessage(text, 20'000); });
+    QObject::connect(&window.job(), &JobControls::statusReported, &window,
+                     [&window](const QString& text) { window.statusBar()->showMessage(text, 20'000); });
 
     window.show();
     receiver = &window;

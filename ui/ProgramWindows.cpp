@@ -97,7 +97,6 @@ ProgramWindows::ProgramWindows(ProgramSeams seams)
       openers_(editor_),
       recent_(seams_.iniPath)
 {
-    MachineWorker* const setupWorker = seams_.worker; // TODO(merge): the setup windows on the same thread
     if (!seams_.worker) {
         ownWorker_ = std::make_unique<MachineWorker>(seams_.clock, seams_.prompter, RealtimeCalls{});
         ownWorker_->setReportIntervalMs(0);
@@ -130,7 +129,7 @@ ProgramWindows::ProgramWindows(ProgramSeams seams)
     actions_.provide(QStringLiteral("ColorButton4"), [&commands] { commands.openWorkpiece(); });
     actions_.provide(QStringLiteral("ColorButton13"), [&commands] { commands.openZeroPoint(); });
     const SetupSeams setup{seams_.settings, seams_.port,   seams_.clock, seams_.prompter, form1_->state(),
-                           &lease_,         setupWorker};
+                           &lease_,         seams_.worker};
     einstellungen_ = new TFormEinstellungen(setup, seams_.iniPath, form1_.get());
     motor_ = new TFormMotor(setup, form1_.get());
     ueber_ = new TFormUeber(form1_.get());

@@ -229,7 +229,7 @@ TEST_F(MachineThreadWindowTest, HeldKeyKeepsTheMotorOnThroughAutoRepeatAndReleas
         EXPECT_LE(trace[before + 1].timeUs - trace[before].timeUs, 100'000);
         EXPECT_FALSE(window.windows().lease().busy());
     }
-    EXPECT_EQ(window->state().XWar, "links");
+    EXPECT_EQ(worker.machineState().XWar, "links");
     EXPECT_TRUE(prompter.messages.empty());
     manual.close();
 }

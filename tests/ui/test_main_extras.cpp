@@ -1,6 +1,8 @@
 // The main window's additions: undo and redo, the recent scripts, the export,
 // the status bar, the lines the machine cannot read.
 #include "main_window_fixture.h"
+#include "ui/main_window/JobControls.h"
+#include <QThread>
 
 #include "core/recent_files.h"
 #include "core/script_line.h"
@@ -204,6 +206,11 @@ TEST_F(MainWindowTest, UnreadableLinesAreNamedOnOpeningAndBeforeAJobOrAnExport)
     prompter.queue(PromptAnswer::Cancel);
     window.editor().select(1);
     item(*window, "MenuAbMarkierterZeile")->trigger();
+    // The question comes from the job on the machine thread: until it has ended.
+    for (int i = 0; i < 10'000 && window->job().running(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QThread::msleep(1);
+    }
     ASSERT_EQ(prompter.messages.size(), 2u);
     EXPECT_EQ(prompter.messages[0].text, unreadableLinesMessage(unreadable));
 

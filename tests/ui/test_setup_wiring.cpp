@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 
 namespace tarvelo::testing {
@@ -26,6 +27,16 @@ bool opens(QAction* action, QDialog& dialog)
     return shown;
 }
 
+// A closed setup window gives the port back once the machine thread has made
+// its stop write: moments later, before a user could click again.
+void waitForFreePort(ProgramWindows& w)
+{
+    for (int i = 0; i < 5'000 && w.lease().busy(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QThread::msleep(1);
+    }
+}
+
 TEST_F(SetupWiringTest, MenuAndButtonsOpenTheSetupWindowsWhileTheMachineIsIdle)
 {
     Window window = start();
@@ -34,7 +45,9 @@ TEST_F(SetupWiringTest, MenuAndButtonsOpenTheSetupWindowsWhileTheMachineIsIdle)
     EXPECT_TRUE(opens(window->menuItem("MenuEinstellungen"), w.settingsWindow()));
     EXPECT_TRUE(opens(actions.action("ColorButton6"), w.settingsWindow()));
     EXPECT_TRUE(opens(window->menuItem("MenuMotorTest"), w.motorWindow()));
+    waitForFreePort(w);
     EXPECT_TRUE(opens(actions.action("ColorButton10"), w.manualWindow()));
+    waitForFreePort(w);
 
     window->state().Aktiv = true;
     EXPECT_FALSE(opens(actions.action("ColorButton6"), w.settingsWindow()));

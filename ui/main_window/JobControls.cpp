@@ -112,7 +112,8 @@ struct JobControls::Session {
     std::vector<std::string> buffer; // ListBox2
     PortLease::Hold hold;
     JobEnd end = JobEnd::NotStarted;
-    std::string gapReport;
+    std::string gapReport; // a pulse may have been missed: for a box
+    std::string gapStatus; // the poll gaps' figures: for the status bar
     bool running = false; // machine thread only: the task runs; a late command finds it over
     JobReportRing reports;
 };
@@ -373,6 +374,7 @@ void JobControls::runOnMachineThread(JobOptions& options, PortLease::Hold hold)
         session->running = false;
         report(worker, session->reports, state, JobReportKind::Flags); // the flags the job leaves
         session->gapReport = worker.gaps().report();
+        session->gapStatus = worker.gaps().statusText();
         session->hold.release();
         worker.toWindow([window, session] {
             if (window)
@@ -389,6 +391,8 @@ void JobControls::finishThreadJob(Session& session)
     lastGapReport_ = session.gapReport;
     if (!lastGapReport_.empty())
         parts_.prompter.warn(kJobCaption, "Der Fräsvorgang ist beendet. " + lastGapReport_);
+    else if (!session.gapStatus.empty())
+        emit statusReported(QString::fromStdString("Der Fräsvorgang ist beendet. " + session.gapStatus));
     finishJob(session.end, session.options);
 }
 

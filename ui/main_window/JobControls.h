@@ -114,6 +114,9 @@ signals:
     // A program stop or tool change holds the job: the message to show while
     // it holds; empty when it goes on.
     void holdMessage(const QString& message);
+    // The figures of the job's poll gaps when no pulse can have been missed,
+    // for the status bar (no box).
+    void statusReported(const QString& text);
 
 private:
     // JobView

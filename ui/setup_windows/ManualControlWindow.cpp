@@ -41,7 +41,10 @@ std::shared_ptr<ManualJog> makeJog(const SetupSeams& seams, MachineLoops& loops)
 {
     if (!seams.worker)
         return std::make_shared<ManualJog>(loops.context(), &seams.state);
-    return std::make_shared<ManualJog>(seams.worker->context(seams.port, seams.settings));
+    // The jog works on the machine's own flags: the last directions it leaves
+    // are the ones the next job or jog takes up its backlash from.
+    return std::make_shared<ManualJog>(seams.worker->context(seams.port, seams.settings),
+                                       &seams.worker->machineState());
 }
 
 } // namespace
@@ -319,11 +322,10 @@ void TFormManuell::keyOnMachineThread(ManualKey key, QKeyEvent* event)
     jogging_ = true;
     toJog([key, caption = SensWert_->text().toStdString()](ManualJog& jog) { jog.control().press(key, caption); });
     MachineWorker& worker = *seams_.worker;
-    worker.thread().run([&worker, jog = jog_, start = seams_.state,
+    worker.thread().run([&worker, jog = jog_,
                          lease = std::make_shared<PortLease::Hold>(std::move(hold)),
                          window = QPointer<TFormManuell>(this)] {
         worker.startMeasuring();
-        jog->state() = start;
         std::string error;
         try {
             worker.commands().apply(); // the press, if nothing took it yet
@@ -337,23 +339,17 @@ void TFormManuell::keyOnMachineThread(ManualKey key, QKeyEvent* event)
         }
         jog->publish();
         const std::string gaps = worker.gaps().report();
-        const JobState state = jog->state();
         lease->release();
-        worker.toWindow([window, state, error, gaps] {
+        worker.toWindow([window, error, gaps] {
             if (window)
-                window->jogEnded(state, error, gaps);
+                window->jogEnded(error, gaps);
         });
     });
 }
 
-void TFormManuell::jogEnded(const JobState& state, const std::string& error, const std::string& gaps)
+void TFormManuell::jogEnded(const std::string& error, const std::string& gaps)
 {
     jogging_ = false;
-    seams_.state.XWar = state.XWar;
-    seams_.state.YWar = state.YWar;
-    seams_.state.ZWar = state.ZWar;
-    seams_.state.Abbruch = state.Abbruch;
-    seams_.state.Aktiv = false;
     render();
     if (!error.empty())
         report(error);

@@ -58,7 +58,7 @@ private:
     // Runs command on the jog where it lives, after every command sent before
     // it; urgent: a running motor must see it at its next poll.
     void toJog(std::function<void(ManualJog&)> command, bool urgent = false);
-    void jogEnded(const JobState& state, const std::string& error, const std::string& gaps);
+    void jogEnded(const std::string& error, const std::string& gaps);
     // The running jog ends at once: focus lost, window closed (either mode).
     void stopJog();
     void switchOutputsOff();

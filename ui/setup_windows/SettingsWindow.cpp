@@ -545,16 +545,19 @@ void TFormEinstellungen::calibrate(Procedure procedure, const Setting* measured)
                          machine = machine_, lease, window = QPointer<TFormEinstellungen>(this)]() mutable {
         thread.startMeasuring();
         machine->running = true;
-        machine->state.FraesAbbruch = false;
+        // The machine's own flags: the last directions the calibration's
+        // moves leave are the ones the next job or jog takes its backlash from.
+        JobState& state = thread.machineState();
+        state.FraesAbbruch = false;
         std::string error;
         try {
-            procedure(context, machine->state, &machine->live);
+            procedure(context, state, &machine->live);
         } catch (const std::exception& e) {
             error = e.what();
         }
         // A stop's request ends here with the run: it reaches no later one.
         machine->running = false;
-        machine->state.FraesAbbruch = false;
+        state.FraesAbbruch = false;
         std::string status = thread.gaps().statusText();
         thread.toWindow([window, error, status, lease] {
             if (window)
@@ -569,10 +572,11 @@ void TFormEinstellungen::stopCalibration()
 {
     if (!calibrating_)
         return;
-    worker().commands().post(
-        [machine = machine_] {
+    MachineWorker& thread = worker();
+    thread.commands().post(
+        [machine = machine_, &thread] {
             if (machine->running)
-                machine->state.FraesAbbruch = true;
+                thread.machineState().FraesAbbruch = true;
         },
         true);
 }

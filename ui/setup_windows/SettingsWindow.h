@@ -118,11 +118,11 @@ private:
 
     // What the calibrations keep on the machine side, touched only by the
     // machine thread (the window hands it to tasks and commands and never
-    // reads it): their flags (Abbruch stays from one calibration to the
-    // next, FraesAbbruch is a stop's request), whether one runs, and the
-    // live board its measurement publishes to, which the window's timer reads.
+    // reads it): whether one runs, and the live board its measurement
+    // publishes to, which the window's timer reads. Their flags are the
+    // machine's (MachineWorker::machineState(); FraesAbbruch is a stop's
+    // request).
     struct MachineSide {
-        JobState state;
         bool running = false;
         LiveStatusBoard live;
     };
