@@ -33,6 +33,29 @@ const Word* centreWord(const Block& block, std::size_t axis)
     return axis == 0 ? block.i : axis == 1 ? block.j : block.k;
 }
 
+// The angle of a point of the arc's plane seen from the centre.
+double angleOf(const ArcMove& move, const ArcCircle& circle, const std::array<Extended, 3>& point)
+{
+    return static_cast<double>(
+        std::atan2(point[move.axes.second] - circle.cy, point[move.axes.first] - circle.cx));
+}
+
+double startAngle(const ArcMove& move, const ArcCircle& circle)
+{
+    return angleOf(move, circle, move.start);
+}
+
+// How far the arc turns, in (0, 2 pi]; a full circle when start and end meet.
+double unsignedSweep(const ArcMove& move, const ArcCircle& circle)
+{
+    if (closedCircle(move))
+        return kTwoPi;
+    const double a0 = startAngle(move, circle);
+    const double a1 = angleOf(move, circle, move.end);
+    const double sweep = std::fmod(move.clockwise ? a0 - a1 : a1 - a0, kTwoPi);
+    return sweep <= 0 ? sweep + kTwoPi : sweep;
+}
+
 // The centre of an arc given by its radius: on the side of the chord that R's
 // sign and the direction pick.
 void centreFromRadius(const Block& block, const ArcMove& move, bool inches, ArcCircle& circle)
@@ -171,18 +194,8 @@ public:
         g_.cy = static_cast<double>(circle.cy);
         g_.r0 = static_cast<double>(circle.r0);
         g_.r1 = static_cast<double>(circle.r1);
-        const Extended sx = move.start[0];
-        const Extended sy = move.start[1];
-        g_.a0 = static_cast<double>(std::atan2(sy - circle.cy, sx - circle.cx));
-        const double a1 = static_cast<double>(std::atan2(move.end[1] - circle.cy, move.end[0] - circle.cx));
-        double sweep = move.clockwise ? g_.a0 - a1 : a1 - g_.a0;
-        if (closedCircle(move)) {
-            sweep = kTwoPi;
-        } else {
-            sweep = std::fmod(sweep, kTwoPi);
-            if (sweep <= 0)
-                sweep += kTwoPi;
-        }
+        g_.a0 = startAngle(move, circle);
+        const double sweep = unsignedSweep(move, circle);
         sweep_ = sweep;
         g_.sweep = move.clockwise ? -sweep : sweep;
         g_.hx = 0.5 * tx_;
@@ -302,18 +315,8 @@ public:
     {
         for (std::size_t a = 0; a < 3; ++a)
             travel_[a] = static_cast<double>(path.travel(a).value);
-        const PlaneAxes& axes = move.axes;
-        a0_ = static_cast<double>(std::atan2(move.start[axes.second] - circle.cy, move.start[axes.first] - circle.cx));
-        const double a1 =
-            static_cast<double>(std::atan2(move.end[axes.second] - circle.cy, move.end[axes.first] - circle.cx));
-        double sweep = move.clockwise ? a0_ - a1 : a1 - a0_;
-        if (closedCircle(move)) {
-            sweep = kTwoPi;
-        } else {
-            sweep = std::fmod(sweep, kTwoPi);
-            if (sweep <= 0)
-                sweep += kTwoPi;
-        }
+        a0_ = startAngle(move, circle);
+        const double sweep = unsignedSweep(move, circle);
         sweep_ = move.clockwise ? -sweep : sweep;
         const Point& p = path.position();
         cell_ = {p.x, p.y, p.z};
@@ -462,22 +465,23 @@ ArcCircle arcCircle(const Block& block, const ArcMove& move, bool inches)
 
 void traceArc(PulsePath& path, const ArcMove& move, const ArcCircle& circle, const Word& arcWord)
 {
+    const auto tooLarge = [&] {
+        refuse(move.fileLine, arcWord.text,
+               "der Bogen ist zu gro\xC3\x9F, um ihn auf dem Impulsraster nachzufahren. Bitte die "
+               "Zahlen der Zeile pr\xC3\xBC" "fen.");
+    };
     if (move.axes.across != 2) {
         ArcWalker walker(path, move, circle);
         const long long samples = walker.samples();
         if (samples == 0)
-            refuse(move.fileLine, arcWord.text,
-                   "der Bogen ist zu gro\xC3\x9F, um ihn auf dem Impulsraster nachzufahren. Bitte die "
-                   "Zahlen der Zeile pr\xC3\xBC" "fen.");
+            tooLarge();
         walker.walk(samples);
         return;
     }
     ArcTracer tracer(path, move, circle);
     const long long samples = tracer.samples();
     if (samples == 0)
-        refuse(move.fileLine, arcWord.text,
-               "der Bogen ist zu gro\xC3\x9F, um ihn auf dem Impulsraster nachzufahren. Bitte die "
-               "Zahlen der Zeile pr\xC3\xBC" "fen.");
+        tooLarge();
     tracer.trace(samples, move.target);
 }
 

@@ -29,6 +29,8 @@ private:
     void gWord(const Word& word);
     void mWord(const Word& word);
     void once(const Word*& slot, const Word& word);
+    // A tool, length or repeat number: whole, from least on, at most 10^9.
+    void wholeNumber(const Word& word, int least, const char* what) const;
     void inGroup(std::size_t group, const Word& word);
     [[noreturn]] void refuse(const Word& word, const std::string& reason) const
     {
@@ -46,6 +48,13 @@ void BlockReader::once(const Word*& slot, const Word& word)
         refuse(word, "das Wort " + std::string(1, word.letter) +
                          " steht zweimal in der Zeile. Bitte die Zeile in der Datei pr\xC3\xBC" "fen.");
     slot = &word;
+}
+
+void BlockReader::wholeNumber(const Word& word, int least, const char* what) const
+{
+    if (word.value < least || word.value != std::floor(word.value) || word.value > 1e9L)
+        refuse(word, std::string(what) + " muss eine ganze Zahl ab " + std::to_string(least) +
+                         " sein. Bitte die Zeile in der Datei pr\xC3\xBC" "fen.");
 }
 
 void BlockReader::inGroup(std::size_t group, const Word& word)
@@ -71,9 +80,7 @@ void BlockReader::word(const Word& word)
     case 'Q': once(block.q, word); break;
     case 'T':
         once(block.t, word);
-        if (word.value < 0 || word.value != std::floor(word.value) || word.value > 1e9L)
-            refuse(word, "die Werkzeugnummer muss eine ganze Zahl ab 0 sein. Bitte die Zeile in der "
-                         "Datei pr\xC3\xBC" "fen.");
+        wholeNumber(word, 0, "die Werkzeugnummer");
         break;
     case 'F':
     case 'S':
@@ -88,15 +95,11 @@ void BlockReader::word(const Word& word)
     case 'K': once(block.k, word); break;
     case 'L':
         once(block.l, word);
-        if (word.value < 1 || word.value != std::floor(word.value) || word.value > 1e6L)
-            refuse(word, "die Zahl der Wiederholungen L muss eine ganze Zahl ab 1 sein. Bitte die Zeile in "
-                         "der Datei pr\xC3\xBC" "fen.");
+        wholeNumber(word, 1, "die Zahl der Wiederholungen L");
         break;
     case 'H':
         once(block.h, word);
-        if (word.value < 0 || word.value != std::floor(word.value) || word.value > 1e9L)
-            refuse(word, "die Nummer der Werkzeugl\xC3\xA4nge muss eine ganze Zahl ab 0 sein. Bitte die "
-                         "Zeile in der Datei pr\xC3\xBC" "fen.");
+        wholeNumber(word, 0, "die Nummer der Werkzeugl\xC3\xA4nge");
         break;
     case 'A': case 'B': case 'C': case 'U': case 'V': case 'W':
         refuse(word, "diese Achse hat die Maschine nicht, sie hat nur X, Y und Z." + std::string(kExportAdvice));

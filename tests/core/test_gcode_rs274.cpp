@@ -128,6 +128,15 @@ Rs274Result runRs274(const std::string& rs274, const test::TempFolder& folder, c
     return result;
 }
 
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 MachineSettings travel(const std::string& xy, const std::string& z)
 {
     MachineSettings settings;
@@ -146,21 +155,34 @@ protected:
             GTEST_SKIP() << "rs274 (linuxcnc-uspace) is not installed";
     }
 
+    // The file read by rs274 and converted by Tarvelo, each line numbered.
+    struct Both {
+        Rs274Result reference;
+        std::vector<std::string> lines;
+        GcodeProgram program;
+        std::array<long double, 3> step{};
+    };
+
+    void read(const std::string& text, const MachineSettings& settings, Both& both)
+    {
+        const std::string file = numbered(text);
+        both.reference = runRs274(rs274, folder, file);
+        ASSERT_EQ(both.reference.status, 0) << both.reference.errors;
+        ASSERT_FALSE(both.reference.ends.empty());
+        both.lines = splitLines(file);
+        both.program = convertGcode(both.lines, settings);
+        both.step = {parseDecimalLD(settings.text(Setting::XTakt)), parseDecimalLD(settings.text(Setting::YTakt)),
+                     parseDecimalLD(settings.text(Setting::ZTakt))};
+    }
+
     // Compares the end of every moving file line with rs274's.
     void compare(const std::string& text, const MachineSettings& settings)
     {
-        const std::string file = numbered(text);
-        const Rs274Result reference = runRs274(rs274, folder, file);
-        ASSERT_EQ(reference.status, 0) << reference.errors;
-        ASSERT_FALSE(reference.ends.empty());
-        std::istringstream in(file);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        const GcodeProgram program = convertGcode(lines, settings);
-        const std::array<long double, 3> step{parseDecimalLD(settings.text(Setting::XTakt)),
-                                              parseDecimalLD(settings.text(Setting::YTakt)),
-                                              parseDecimalLD(settings.text(Setting::ZTakt))};
+        Both both;
+        read(text, settings, both);
+        if (HasFatalFailure())
+            return;
+        const auto& [reference, lines, program, step] = both;
         std::array<long long, 3> at{};
         std::size_t compared = 0;
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -191,17 +213,11 @@ protected:
     // line's dwells the same.
     void comparePath(const std::string& text, const MachineSettings& settings)
     {
-        const std::string file = numbered(text);
-        const Rs274Result reference = runRs274(rs274, folder, file);
-        ASSERT_EQ(reference.status, 0) << reference.errors;
-        std::istringstream in(file);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        const GcodeProgram program = convertGcode(lines, settings);
-        const std::array<long double, 3> step{parseDecimalLD(settings.text(Setting::XTakt)),
-                                              parseDecimalLD(settings.text(Setting::YTakt)),
-                                              parseDecimalLD(settings.text(Setting::ZTakt))};
+        Both both;
+        read(text, settings, both);
+        if (HasFatalFailure())
+            return;
+        const auto& [reference, lines, program, step] = both;
         std::array<long long, 3> at{};
         std::size_t compared = 0;
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -438,14 +454,8 @@ TEST_F(Rs274Reference, AFileAsFreeCadWritesIt)
     compare(withoutK, settings);
     comparePath(withoutK, settings);
     // Tarvelo reads the file with K0.000 the same.
-    std::istringstream a(freecad), b(withoutK);
-    std::vector<std::string> with, without;
-    for (std::string line; std::getline(a, line);)
-        with.push_back(line);
-    for (std::string line; std::getline(b, line);)
-        without.push_back(line);
-    const GcodeProgram converted = convertGcode(with, settings);
-    EXPECT_EQ(converted.expanded, convertGcode(without, settings).expanded);
+    const GcodeProgram converted = convertGcode(splitLines(freecad), settings);
+    EXPECT_EQ(converted.expanded, convertGcode(splitLines(withoutK), settings).expanded);
     ASSERT_FALSE(converted.notes.empty());
 }
 
@@ -480,10 +490,7 @@ TEST_F(Rs274Reference, WhatRs274RefusesIsRefusedOnTheSameLine)
         SCOPED_TRACE(file);
         const Rs274Result reference = runRs274(rs274, folder, file);
         EXPECT_NE(reference.status, 0);
-        std::istringstream in(file);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
+        const std::vector<std::string> lines = splitLines(file);
         try {
             convertGcode(lines, travel("0,01", "0,01"));
             ADD_FAILURE() << "not refused";
