@@ -23,25 +23,55 @@ constexpr long long kMaxArcSamples = 20'000'000;
 
 bool closedCircle(const ArcMove& move)
 {
-    return move.end[0] == move.start[0] && move.end[1] == move.start[1];
+    const PlaneAxes& a = move.axes;
+    return move.end[a.first] == move.start[a.first] && move.end[a.second] == move.start[a.second];
+}
+
+// The centre word of the plane's first or second axis.
+const Word* centreWord(const Block& block, std::size_t axis)
+{
+    return axis == 0 ? block.i : axis == 1 ? block.j : block.k;
+}
+
+// The angle of a point of the arc's plane seen from the centre.
+double angleOf(const ArcMove& move, const ArcCircle& circle, const std::array<Extended, 3>& point)
+{
+    return static_cast<double>(
+        std::atan2(point[move.axes.second] - circle.cy, point[move.axes.first] - circle.cx));
+}
+
+double startAngle(const ArcMove& move, const ArcCircle& circle)
+{
+    return angleOf(move, circle, move.start);
+}
+
+// How far the arc turns, in (0, 2 pi]; a full circle when start and end meet.
+double unsignedSweep(const ArcMove& move, const ArcCircle& circle)
+{
+    if (closedCircle(move))
+        return kTwoPi;
+    const double a0 = startAngle(move, circle);
+    const double a1 = angleOf(move, circle, move.end);
+    const double sweep = std::fmod(move.clockwise ? a0 - a1 : a1 - a0, kTwoPi);
+    return sweep <= 0 ? sweep + kTwoPi : sweep;
 }
 
 // The centre of an arc given by its radius: on the side of the chord that R's
 // sign and the direction pick.
 void centreFromRadius(const Block& block, const ArcMove& move, bool inches, ArcCircle& circle)
 {
-    if (block.i || block.j)
+    if (centreWord(block, move.axes.first) || centreWord(block, move.axes.second))
         refuse(move.fileLine, block.r->text,
-               "ein Bogen hat entweder einen Radius (R) oder einen Mittelpunkt (I, J), nicht "
+               "ein Bogen hat entweder einen Radius (R) oder einen Mittelpunkt (I, J, K), nicht "
                "beides. Bitte die Zeile in der Datei pr\xC3\xBC" "fen.");
     if (closedCircle(move))
         refuse(move.fileLine, block.r->text,
                "ein Vollkreis l\xC3\xA4sst sich nicht mit R angeben, Start und Ende sind gleich. "
                "Bitte den Kreis im CAM-Programm mit I und J ausgeben.");
-    const Extended sx = move.start[0];
-    const Extended sy = move.start[1];
-    const Extended ex = move.end[0];
-    const Extended ey = move.end[1];
+    const Extended sx = move.start[move.axes.first];
+    const Extended sy = move.start[move.axes.second];
+    const Extended ex = move.end[move.axes.first];
+    const Extended ey = move.end[move.axes.second];
     const Extended radius = block.r->value * (inches ? kMillimetresPerInch : 1.0L);
     const Extended mx = (sx + ex) / 2;
     const Extended my = (sy + ey) / 2;
@@ -164,18 +194,8 @@ public:
         g_.cy = static_cast<double>(circle.cy);
         g_.r0 = static_cast<double>(circle.r0);
         g_.r1 = static_cast<double>(circle.r1);
-        const Extended sx = move.start[0];
-        const Extended sy = move.start[1];
-        g_.a0 = static_cast<double>(std::atan2(sy - circle.cy, sx - circle.cx));
-        const double a1 = static_cast<double>(std::atan2(move.end[1] - circle.cy, move.end[0] - circle.cx));
-        double sweep = move.clockwise ? g_.a0 - a1 : a1 - g_.a0;
-        if (closedCircle(move)) {
-            sweep = kTwoPi;
-        } else {
-            sweep = std::fmod(sweep, kTwoPi);
-            if (sweep <= 0)
-                sweep += kTwoPi;
-        }
+        g_.a0 = startAngle(move, circle);
+        const double sweep = unsignedSweep(move, circle);
         sweep_ = sweep;
         g_.sweep = move.clockwise ? -sweep : sweep;
         g_.hx = 0.5 * tx_;
@@ -279,26 +299,152 @@ void ArcTracer::trace(long long samples, const Point& target)
     lineTo(reach);
 }
 
+// ---------------------------------------------------------------------------
+// Arcs in the XZ and YZ planes. Z never runs together with another motor, so
+// the arc is walked pulse by pulse through the grid cells it crosses: the
+// sample points of the true arc, close enough that the arc between two of them
+// is straight to far below a pulse, are rounded to cells; where two axes
+// change between neighbouring samples, the axis whose cell border the arc
+// crosses first steps first. Every point reached is then a cell the arc
+// passes through, within half a pulse of it on every axis. Consecutive pulses
+// of one axis make one expanded line.
+class ArcWalker {
+public:
+    ArcWalker(PulsePath& path, const ArcMove& move, const ArcCircle& circle)
+        : path_(path), move_(move), circle_(circle)
+    {
+        for (std::size_t a = 0; a < 3; ++a)
+            travel_[a] = static_cast<double>(path.travel(a).value);
+        a0_ = startAngle(move, circle);
+        const double sweep = unsignedSweep(move, circle);
+        sweep_ = move.clockwise ? -sweep : sweep;
+        const Point& p = path.position();
+        cell_ = {p.x, p.y, p.z};
+    }
+
+    // Samples a tenth of the finest pulse apart, and ten per pulse across;
+    // 0 past kMaxArcSamples.
+    long long samples() const
+    {
+        const PlaneAxes& axes = move_.axes;
+        const double rMax = static_cast<double>(std::max(circle_.r0, circle_.r1));
+        const double fine = std::min(travel_[axes.first], travel_[axes.second]);
+        const double across =
+            static_cast<double>(std::fabs(move_.end[axes.across] - move_.start[axes.across])) / travel_[axes.across];
+        const double wanted = std::max({std::ceil(std::fabs(sweep_) * rMax / (0.1 * fine)), std::ceil(10.0 * across),
+                                        std::ceil(std::fabs(sweep_) * 8.0 / kTwoPi), 1.0});
+        if (!(wanted <= static_cast<double>(kMaxArcSamples)))
+            return 0;
+        return static_cast<long long>(wanted);
+    }
+
+    void walk(long long samples)
+    {
+        std::array<double, 3> previous = at(0.0);
+        for (long long k = 1; k <= samples; ++k) {
+            const double t = static_cast<double>(k) / static_cast<double>(samples);
+            const std::array<double, 3> point = at(t);
+            std::array<long long, 3> cell{};
+            if (k == samples) {
+                cell = {move_.target.x, move_.target.y, move_.target.z};
+            } else {
+                for (std::size_t a = 0; a < 3; ++a)
+                    cell[a] = static_cast<long long>(std::nearbyint(point[a]));
+            }
+            stepTo(previous, point, cell);
+            previous = point;
+        }
+        flush();
+    }
+
+private:
+    // The point of the arc at t (0 start, 1 end) in pulses per axis.
+    std::array<double, 3> at(double t) const
+    {
+        const PlaneAxes& axes = move_.axes;
+        const double r = static_cast<double>(circle_.r0 + (circle_.r1 - circle_.r0) * t);
+        const double angle = a0_ + sweep_ * t;
+        const double across0 = static_cast<double>(move_.start[axes.across]);
+        const double across1 = static_cast<double>(move_.end[axes.across]);
+        std::array<double, 3> p{};
+        p[axes.first] = (static_cast<double>(circle_.cx) + r * std::cos(angle)) / travel_[axes.first];
+        p[axes.second] = (static_cast<double>(circle_.cy) + r * std::sin(angle)) / travel_[axes.second];
+        p[axes.across] = (across0 + (across1 - across0) * t) / travel_[axes.across];
+        return p;
+    }
+
+    // From the current cell into cell, one pulse at a time, in the order the
+    // straight piece from `from` to `to` crosses the cell borders.
+    void stepTo(const std::array<double, 3>& from, const std::array<double, 3>& to, const std::array<long long, 3>& cell)
+    {
+        for (;;) {
+            std::size_t next = 3;
+            double first = 0;
+            for (std::size_t a = 0; a < 3; ++a) {
+                if (cell_[a] == cell[a])
+                    continue;
+                const double border = static_cast<double>(cell_[a]) + (cell[a] > cell_[a] ? 0.5 : -0.5);
+                const double d = to[a] - from[a];
+                const double crossing = d != 0 ? (border - from[a]) / d : 1.0;
+                if (next == 3 || crossing < first) {
+                    next = a;
+                    first = crossing;
+                }
+            }
+            if (next == 3)
+                return;
+            if (run_ != next)
+                flush();
+            run_ = next;
+            cell_[next] += cell[next] > cell_[next] ? 1 : -1;
+        }
+    }
+
+    void flush()
+    {
+        if (run_ == 2)
+            path_.moveZ(cell_[2]);
+        else if (run_ < 2)
+            path_.moveXY(cell_[0], cell_[1]);
+        run_ = 3;
+    }
+
+    PulsePath& path_;
+    const ArcMove& move_;
+    const ArcCircle& circle_;
+    std::array<double, 3> travel_{};
+    double a0_ = 0;
+    double sweep_ = 0; // signed: negative clockwise
+    std::array<long long, 3> cell_{};
+    std::size_t run_ = 3; // the axis of the pulses not yet written; 3 for none
+};
+
 } // namespace
 
 ArcCircle arcCircle(const Block& block, const ArcMove& move, bool inches)
 {
     const Extended unit = inches ? kMillimetresPerInch : 1.0L;
-    const Extended sx = move.start[0];
-    const Extended sy = move.start[1];
+    const std::size_t first = move.axes.first;
+    const std::size_t second = move.axes.second;
+    const Extended sx = move.start[first];
+    const Extended sy = move.start[second];
+    const Extended ex = move.end[first];
+    const Extended ey = move.end[second];
     ArcCircle circle;
     if (block.r) {
         centreFromRadius(block, move, inches, circle);
     } else {
-        if (!block.i && !block.j)
+        const Word* ci = centreWord(block, first);
+        const Word* cj = centreWord(block, second);
+        if (!ci && !cj)
             refuse(move.fileLine, block.arcWord().text,
-                   "dem Bogen fehlt der Mittelpunkt (I, J) oder der Radius (R). Bitte die Zeile in "
+                   "dem Bogen fehlt der Mittelpunkt (I, J, K) oder der Radius (R). Bitte die Zeile in "
                    "der Datei pr\xC3\xBC" "fen.");
-        circle.cx = sx + (block.i ? block.i->value * unit : 0);
-        circle.cy = sy + (block.j ? block.j->value * unit : 0);
+        circle.cx = sx + (ci ? ci->value * unit : 0);
+        circle.cy = sy + (cj ? cj->value * unit : 0);
     }
     circle.r0 = std::hypot(sx - circle.cx, sy - circle.cy);
-    circle.r1 = std::hypot(move.end[0] - circle.cx, move.end[1] - circle.cy);
+    circle.r1 = std::hypot(ex - circle.cx, ey - circle.cy);
     if (circle.r0 == 0)
         refuse(move.fileLine, block.arcWord().text,
                "der Mittelpunkt des Bogens liegt auf seinem Startpunkt (Radius 0). Bitte die Zeile "
@@ -319,12 +465,23 @@ ArcCircle arcCircle(const Block& block, const ArcMove& move, bool inches)
 
 void traceArc(PulsePath& path, const ArcMove& move, const ArcCircle& circle, const Word& arcWord)
 {
-    ArcTracer tracer(path, move, circle);
-    const long long samples = tracer.samples();
-    if (samples == 0)
+    const auto tooLarge = [&] {
         refuse(move.fileLine, arcWord.text,
                "der Bogen ist zu gro\xC3\x9F, um ihn auf dem Impulsraster nachzufahren. Bitte die "
                "Zahlen der Zeile pr\xC3\xBC" "fen.");
+    };
+    if (move.axes.across != 2) {
+        ArcWalker walker(path, move, circle);
+        const long long samples = walker.samples();
+        if (samples == 0)
+            tooLarge();
+        walker.walk(samples);
+        return;
+    }
+    ArcTracer tracer(path, move, circle);
+    const long long samples = tracer.samples();
+    if (samples == 0)
+        tooLarge();
     tracer.trace(samples, move.target);
 }
 

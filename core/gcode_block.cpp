@@ -20,7 +20,7 @@ public:
     void word(const Word& word);
     // The checks of the words together, once all are read.
     void motion(Motion modal);
-    void motionWords();
+    void motionWords(Plane plane);
     void dwell();
 
     Block block;
@@ -29,6 +29,8 @@ private:
     void gWord(const Word& word);
     void mWord(const Word& word);
     void once(const Word*& slot, const Word& word);
+    // A tool, length or repeat number: whole, from least on, at most 10^9.
+    void wholeNumber(const Word& word, int least, const char* what) const;
     void inGroup(std::size_t group, const Word& word);
     [[noreturn]] void refuse(const Word& word, const std::string& reason) const
     {
@@ -36,7 +38,7 @@ private:
     }
 
     std::size_t fileLine_;
-    std::array<const Word*, 11> groups_{}; // modal groups of G words
+    std::array<const Word*, 12> groups_{}; // modal groups of G words
     const Word* spindleGroup_ = nullptr;
 };
 
@@ -46,6 +48,13 @@ void BlockReader::once(const Word*& slot, const Word& word)
         refuse(word, "das Wort " + std::string(1, word.letter) +
                          " steht zweimal in der Zeile. Bitte die Zeile in der Datei pr\xC3\xBC" "fen.");
     slot = &word;
+}
+
+void BlockReader::wholeNumber(const Word& word, int least, const char* what) const
+{
+    if (word.value < least || word.value != std::floor(word.value) || word.value > 1e9L)
+        refuse(word, std::string(what) + " muss eine ganze Zahl ab " + std::to_string(least) +
+                         " sein. Bitte die Zeile in der Datei pr\xC3\xBC" "fen.");
 }
 
 void BlockReader::inGroup(std::size_t group, const Word& word)
@@ -71,9 +80,7 @@ void BlockReader::word(const Word& word)
     case 'Q': once(block.q, word); break;
     case 'T':
         once(block.t, word);
-        if (word.value < 0 || word.value != std::floor(word.value) || word.value > 1e9L)
-            refuse(word, "die Werkzeugnummer muss eine ganze Zahl ab 0 sein. Bitte die Zeile in der "
-                         "Datei pr\xC3\xBC" "fen.");
+        wholeNumber(word, 0, "die Werkzeugnummer");
         break;
     case 'F':
     case 'S':
@@ -85,9 +92,15 @@ void BlockReader::word(const Word& word)
     case 'M':
         mWord(word);
         break;
-    case 'K':
-        refuse(word, unsupported("K geh\xC3\xB6rt zu B\xC3\xB6gen au\xC3\x9F" "erhalb der XY-Ebene und") +
-                         " Tarvelo f\xC3\xA4hrt B\xC3\xB6gen nur in der XY-Ebene (G17).");
+    case 'K': once(block.k, word); break;
+    case 'L':
+        once(block.l, word);
+        wholeNumber(word, 1, "die Zahl der Wiederholungen L");
+        break;
+    case 'H':
+        once(block.h, word);
+        wholeNumber(word, 0, "die Nummer der Werkzeugl\xC3\xA4nge");
+        break;
     case 'A': case 'B': case 'C': case 'U': case 'V': case 'W':
         refuse(word, "diese Achse hat die Maschine nicht, sie hat nur X, Y und Z." + std::string(kExportAdvice));
     default:
@@ -103,6 +116,7 @@ void BlockReader::gWord(const Word& word)
                                : -1;
     switch (code) {
     case 0: case 10: case 20: case 30: case 800:
+    case 810: case 820: case 830: case 730: case 850: case 890:
         inGroup(0, word);
         block.motion = &word;
         break;
@@ -110,10 +124,9 @@ void BlockReader::gWord(const Word& word)
         inGroup(1, word);
         block.dwell = &word;
         break;
-    case 170: inGroup(2, word); break;
-    case 180: case 190:
-        refuse(word, unsupported("Bewegungen in der XZ- oder YZ-Ebene (G18, G19)") +
-                         " Tarvelo f\xC3\xA4hrt B\xC3\xB6gen nur in der XY-Ebene (G17).");
+    case 170: inGroup(2, word); block.plane = Plane::XY; break;
+    case 180: inGroup(2, word); block.plane = Plane::XZ; break;
+    case 190: inGroup(2, word); block.plane = Plane::YZ; break;
     case 200: inGroup(3, word); block.inches = true; break;
     case 210: inGroup(3, word); block.inches = false; break;
     case 900: inGroup(4, word); block.incremental = false; break;
@@ -121,23 +134,28 @@ void BlockReader::gWord(const Word& word)
     case 911: inGroup(10, word); break; // I and J from the start point, as every arc is read
     case 940: inGroup(5, word); break;
     case 400: inGroup(6, word); break;
-    case 490: inGroup(7, word); break;
+    // No tool-length table: the user sets Z zero with the tool in place.
+    case 430: case 490:
+        inGroup(7, word);
+        block.toolLength = &word;
+        break;
     case 540: inGroup(8, word); break;
-    case 610: inGroup(9, word); break;
+    case 610: case 611: inGroup(9, word); break;
     case 640:
         inGroup(9, word);
         block.g64 = &word;
         break;
+    case 980: inGroup(11, word); block.retractToR = false; break;
+    case 990: inGroup(11, word); block.retractToR = true; break;
     case 410: case 420: case 411: case 421:
         refuse(word, unsupported("Die Fr\xC3\xA4serradiuskorrektur (G41, G42)"));
-    case 430: case 431: case 432:
-        refuse(word, unsupported("Die Werkzeugl\xC3\xA4ngenkorrektur (G43)"));
+    case 431: case 432:
+        refuse(word, unsupported("Die Werkzeugl\xC3\xA4ngenkorrektur aus der Datei (G43.1, G43.2)"));
     case 280: case 281: case 300: case 301: case 530:
         refuse(word, unsupported("Das Anfahren fester Maschinenpunkte (G28, G30, G53)") +
                          " Tarvelo kennt nur die Lage, an der der Auftrag beginnt.");
-    case 810: case 820: case 830: case 840: case 850: case 860: case 870: case 880: case 890:
-    case 730: case 740: case 760:
-        refuse(word, unsupported("Bohr- und Gewindezyklen (G73 bis G89)"));
+    case 840: case 860: case 870: case 880: case 740: case 760:
+        refuse(word, unsupported("Gewinde- und Ausdrehzyklen (G74, G76, G84, G86 bis G88)"));
     case 920: case 921: case 922: case 923: case 100:
         refuse(word, unsupported("Das Verschieben des Nullpunkts (G92, G10)"));
     default:
@@ -178,6 +196,25 @@ void BlockReader::mWord(const Word& word)
     }
 }
 
+// The motion a G word of the motion group selects.
+Motion motionOf(const Word& word)
+{
+    const auto code = static_cast<long long>(std::nearbyint(word.value * 10));
+    switch (code) {
+    case 0: return Motion::Rapid;
+    case 10: return Motion::Feed;
+    case 20: return Motion::Clockwise;
+    case 30: return Motion::CounterClockwise;
+    case 810: return Motion::Drill;
+    case 820: return Motion::DrillDwell;
+    case 830: return Motion::Peck;
+    case 730: return Motion::ChipBreak;
+    case 850: return Motion::Bore;
+    case 890: return Motion::BoreDwell;
+    default: return Motion::None; // G80
+    }
+}
+
 void BlockReader::motion(Motion modal)
 {
     if (block.coolantOn && block.coolantOff)
@@ -187,9 +224,7 @@ void BlockReader::motion(Motion modal)
     block.axisWords = block.x || block.y || block.z;
     block.runs = modal;
     if (block.motion) {
-        const Extended v = block.motion->value;
-        block.runs = v == 0 ? Motion::Rapid : v == 1 ? Motion::Feed : v == 2 ? Motion::Clockwise
-                   : v == 3 ? Motion::CounterClockwise : Motion::None;
+        block.runs = motionOf(*block.motion);
         if (block.runs == Motion::None && block.axisWords)
             refuse(block.firstAxis(),
                    "nach G80 f\xC3\xA4hrt eine Achse nur mit G0, G1, G2 oder G3. Bitte die Zeile in "
@@ -200,20 +235,65 @@ void BlockReader::motion(Motion modal)
                "vor dieser Achsbewegung steht kein Bewegungsbefehl (G0, G1, G2 oder G3). Bitte die "
                "Zeile in der Datei pr\xC3\xBC" "fen.");
     block.arcNow = block.arcMotion() && (block.axisWords || block.motion);
+    block.cycleNow = isCycle(block.runs) && block.axisWords;
+    if (block.motion && isCycle(block.runs) && !block.axisWords)
+        refuse(*block.motion, "dem Bohrzyklus fehlen seine Bohrung (X, Y) und ihre Tiefe (Z). Bitte die Zeile "
+                              "in der Datei pr\xC3\xBC" "fen.");
 }
 
-void BlockReader::motionWords()
+// The centre words of an arc in plane, in the order of its axes.
+bool centreWord(Plane plane, char letter)
 {
-    for (const Word* w : {block.i, block.j, block.r})
-        if (w && !block.arcNow)
+    switch (plane) {
+    case Plane::XY: return letter == 'I' || letter == 'J';
+    case Plane::XZ: return letter == 'I' || letter == 'K';
+    case Plane::YZ: return letter == 'J' || letter == 'K';
+    }
+    return false;
+}
+
+const char* planeName(Plane plane)
+{
+    return plane == Plane::XY ? "XY-Ebene (G17)" : plane == Plane::XZ ? "XZ-Ebene (G18)" : "YZ-Ebene (G19)";
+}
+
+void BlockReader::motionWords(Plane plane)
+{
+    for (const Word* w : {block.i, block.j, block.k}) {
+        if (!w)
+            continue;
+        if (!block.arcNow)
             refuse(*w, std::string(1, w->letter) +
                            " geh\xC3\xB6rt zu einem Bogen (G2, G3). Bitte die Zeile in der Datei pr\xC3\xBC" "fen.");
-    if (block.p && !block.dwell && !block.g64)
-        refuse(*block.p, "P geh\xC3\xB6rt hier nur zur Verweilzeit G4. Bitte die Zeile in der Datei pr\xC3\xBC" "fen.");
-    if (block.q && !block.g64)
-        refuse(*block.q, unsupported("Dieses Wort"));
-    if (block.dwell && block.g64)
-        refuse(*block.g64, "G4 und G64 teilen sich das Wort P. Bitte die Befehle auf zwei Zeilen schreiben.");
+        // A post may write the third centre word as 0; it changes nothing.
+        if (!centreWord(plane, w->letter) && w->value != 0)
+            refuse(*w, std::string(1, w->letter) + " geh\xC3\xB6rt nicht zu einem Bogen in der " +
+                           planeName(plane) + ". Bitte die Zeile in der Datei pr\xC3\xBC" "fen.");
+    }
+    if (block.r && !block.arcNow && !block.cycleNow)
+        refuse(*block.r, "R geh\xC3\xB6rt zu einem Bogen (G2, G3) oder einem Bohrzyklus. Bitte die Zeile in der "
+                         "Datei pr\xC3\xBC" "fen.");
+    const bool cycleDwell = block.cycleNow && (block.runs == Motion::DrillDwell || block.runs == Motion::BoreDwell);
+    const bool cyclePeck = block.cycleNow && (block.runs == Motion::Peck || block.runs == Motion::ChipBreak);
+    if (block.p && !block.dwell && !block.g64 && !cycleDwell)
+        refuse(*block.p, "P geh\xC3\xB6rt hier nur zur Verweilzeit G4, G82 oder G89. Bitte die Zeile in der "
+                         "Datei pr\xC3\xBC" "fen.");
+    if (block.q && !block.g64 && !cyclePeck)
+        refuse(*block.q, "Q geh\xC3\xB6rt hier nur zur Zustelltiefe von G73 oder G83. Bitte die Zeile in der "
+                         "Datei pr\xC3\xBC" "fen.");
+    if (block.l && !block.cycleNow)
+        refuse(*block.l, "L geh\xC3\xB6rt zu einem Bohrzyklus (G73, G81 bis G89). Bitte die Zeile in der Datei "
+                         "pr\xC3\xBC" "fen.");
+    if (block.h && !(block.toolLength && block.toolLength->value == 43))
+        refuse(*block.h, "H geh\xC3\xB6rt zur Werkzeugl\xC3\xA4nge G43. Bitte die Zeile in der Datei pr\xC3\xBC" "fen.");
+    if (block.dwell && (block.g64 || cycleDwell))
+        refuse(block.g64 ? *block.g64 : *block.motion,
+               "G4 und " + (block.g64 ? block.g64->text : block.motion->text) +
+                   " teilen sich das Wort P. Bitte die Befehle auf zwei Zeilen schreiben.");
+    if (block.cycleNow && plane != Plane::XY)
+        refuse(block.motion ? *block.motion : block.firstAxis(),
+               unsupported("Bohrzyklen au\xC3\x9F" "erhalb der XY-Ebene") +
+                   " Bitte vor dem Zyklus G17 w\xC3\xA4hlen.");
 }
 
 void BlockReader::dwell()
@@ -232,13 +312,28 @@ void BlockReader::dwell()
 
 } // namespace
 
-Block readBlock(std::size_t fileLine, const std::vector<Word>& words, Motion modal)
+bool isCycle(Motion motion)
+{
+    return motion >= Motion::Drill;
+}
+
+PlaneAxes planeAxes(Plane plane)
+{
+    switch (plane) {
+    case Plane::XZ: return {2, 0, 1};
+    case Plane::YZ: return {1, 2, 0};
+    case Plane::XY: break;
+    }
+    return {0, 1, 2};
+}
+
+Block readBlock(std::size_t fileLine, const std::vector<Word>& words, Motion modal, Plane plane)
 {
     BlockReader reader(fileLine);
     for (const Word& word : words)
         reader.word(word);
     reader.motion(modal);
-    reader.motionWords();
+    reader.motionWords(reader.block.plane.value_or(plane));
     reader.dwell();
     return reader.block;
 }

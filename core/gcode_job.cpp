@@ -2,6 +2,7 @@
 
 #include "core/expansion.h"
 #include "core/gcode_reader.h"
+#include "core/gcode_refusal.h"
 #include "core/job_preparation.h"
 #include "core/machine_settings.h"
 #include "core/numbers.h"
@@ -37,7 +38,7 @@ bool GcodeJob::open(const std::string& path, const MachineSettings& settings, st
             error = Error{0, e.what()};
         }
     } catch (const std::bad_alloc&) {
-        failure = kOutOfMemoryMessage;
+        failure = gcode::kOutOfMemoryMessage;
         return false;
     } catch (const std::exception& e) {
         failure = e.what();
@@ -88,7 +89,7 @@ void GcodeJob::convert(const MachineSettings& settings)
     } catch (const GcodeError& e) {
         error_ = Error{e.fileLine(), e.what()};
     } catch (const std::bad_alloc&) {
-        error_ = Error{0, kOutOfMemoryMessage};
+        error_ = Error{0, gcode::kOutOfMemoryMessage};
     } catch (const std::exception& e) {
         error_ = Error{0, e.what()};
     }

@@ -11,6 +11,10 @@
 // blank line) makes one "N000 REM ..." line. So expandedLineOwners() of the
 // list gives 1 + the 0-based file line of each expanded line.
 //
+// A rapid (G0) is written as straight lines like a cut, so the machine runs it
+// as before, each of its lines ending in kRapidMark: the preview draws them as
+// positioning moves, every other reader ignores the remark.
+//
 // Every target is tracked in absolute whole sensor pulses per axis, and each
 // expanded line moves by the difference of two rounded targets, so rounding
 // never accumulates: the values written are whole multiples of the machine's
@@ -25,11 +29,21 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvelo {
 
 class MachineSettings;
+
+// The end of every expanded line of a G-code rapid.
+inline constexpr std::string_view kRapidMark = "  (G0)";
+
+// Whether an expanded line is part of a G-code rapid.
+inline bool isConvertedRapid(std::string_view line)
+{
+    return line.ends_with(kRapidMark);
+}
 
 // M0, M1 or M6 Tn: the job holds before expanded line expandedIndex (0-based)
 // as the pause button holds it, shows message, and "Fortsetzen" goes on. A tool

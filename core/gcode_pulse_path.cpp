@@ -1,6 +1,7 @@
 #include "core/gcode_pulse_path.h"
 
 #include "core/expansion_limits.h"
+#include "core/gcode_program.h"
 #include "core/gcode_refusal.h"
 #include "core/job_preparation.h"
 #include "core/numbers.h"
@@ -164,7 +165,7 @@ long long PulsePath::toPulses(std::size_t axis, Extended millimetres, const Word
     return roundHalfEvenLD(count);
 }
 
-void PulsePath::moveXY(long long x, long long y)
+void PulsePath::moveXY(long long x, long long y, bool rapid)
 {
     const long long dx = x - position_.x;
     const long long dy = y - position_.y;
@@ -176,12 +177,15 @@ void PulsePath::moveXY(long long x, long long y)
     line += "  Y";
     appendMillimetres(line, dy, travels_[1]);
     line += "  Z0";
+    if (rapid)
+        line += kRapidMark;
     emit(line);
     position_.x = x;
     position_.y = y;
+    moved_ = true;
 }
 
-void PulsePath::moveZ(long long z)
+void PulsePath::moveZ(long long z, bool rapid)
 {
     const long long dz = z - position_.z;
     if (dz == 0)
@@ -189,8 +193,11 @@ void PulsePath::moveZ(long long z)
     std::string& line = startLine();
     line += "G01  X0  Y0  Z";
     appendMillimetres(line, dz, travels_[2]);
+    if (rapid)
+        line += kRapidMark;
     emit(line);
     position_.z = z;
+    moved_ = true;
 }
 
 void PulsePath::moveTo(const Point& target, bool rapid)
@@ -200,9 +207,9 @@ void PulsePath::moveTo(const Point& target, bool rapid)
     if (rapid) {
         // Up first, then across, down last: the tool never travels low.
         if (target.z > position_.z)
-            moveZ(target.z);
-        moveXY(target.x, target.y);
-        moveZ(target.z);
+            moveZ(target.z, true);
+        moveXY(target.x, target.y, true);
+        moveZ(target.z, true);
     } else if (!xy || !z) {
         moveXY(target.x, target.y);
         moveZ(target.z);

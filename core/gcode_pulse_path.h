@@ -56,14 +56,17 @@ public:
     void write(std::string_view command);
 
     const Point& position() const { return position_; }
+    // Whether any line moved an axis.
+    bool moved() const { return moved_; }
     const DecimalTravel& travel(std::size_t axis) const { return travels_[axis]; }
     // millimetres from the start on axis (0 X, 1 Y, 2 Z) as whole pulses, half
     // to even. Throws GcodeError naming word for a target beyond any machine.
     long long toPulses(std::size_t axis, Extended millimetres, const Word& word) const;
 
-    // Straight moves: X and Y one after the other, Z alone.
-    void moveXY(long long x, long long y);
-    void moveZ(long long z);
+    // Straight moves: X and Y together, Z alone; the lines of a rapid end in
+    // kRapidMark.
+    void moveXY(long long x, long long y, bool rapid = false);
+    void moveZ(long long z, bool rapid = false);
     // A rapid lifts first and lowers last; a cut that changes X, Y and Z at
     // once walks the grid along its line.
     void moveTo(const Point& target, bool rapid);
@@ -78,6 +81,7 @@ private:
     Point position_;
     std::size_t fileLine_ = 0;
     bool lineStarted_ = false;
+    bool moved_ = false;
     std::size_t bytes_ = 0;
     std::string scratch_;
 };

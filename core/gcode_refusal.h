@@ -27,11 +27,20 @@ private:
 
 namespace gcode {
 
-// The text in German quotation marks: „text“.
+// The text in German quotation marks: „text“, every control character as a
+// visible escape ("\x00"), so a NUL byte never cuts a message short.
 std::string quoted(std::string_view text);
 
-// Throws the GcodeError "Zeile N der G-Code-Datei: „WORD“ – REASON".
+// Throws the GcodeError "Zeile N der G-Code-Datei: „WORD“ – REASON"; a word
+// longer than kQuotedWordLength characters is cut there ("X1234…").
 [[noreturn]] void refuse(std::size_t fileLine, const std::string& word, const std::string& reason);
+
+inline constexpr std::size_t kQuotedWordLength = 24;
+
+// When a G-code file does not fit into memory.
+inline constexpr const char* kOutOfMemoryMessage =
+    "Der Arbeitsspeicher reicht f\xC3\xBCr diese G-Code-Datei nicht aus. Bitte die Datei im CAM-Programm in "
+    "mehrere Dateien teilen.";
 
 // What the user can do about a function Tarvelo does not run.
 inline constexpr const char* kExportAdvice = " Bitte die Datei im CAM-Programm ohne diese Funktion ausgeben.";

@@ -6,6 +6,7 @@
 
 #include "core/arc_angles.h"
 #include "core/expansion.h"
+#include "core/gcode_program.h"
 #include "core/numbers.h"
 #include "core/script_line.h"
 
@@ -91,6 +92,18 @@ void drawRapid(Canvas& canvas, std::string_view line, int zoom, const Pen& pen,
     canvas.lineTo(toCanvas(ex), toCanvas(readouts.yPos));
     penTo(canvas, readouts, ex, ey);
     canvas.setPenColor(pen.normal);
+    canvas.setPenWidth(pen.width);
+}
+
+// A rapid of a G-code file ("G01 ...  (G0)"): drawn as the straight line
+// the machine travels, but thin and in the colour of a positioning move.
+void drawConvertedRapid(Canvas& canvas, std::string_view line, int zoom, Rgb color, const Pen& pen,
+                        Readouts& readouts, double& infeed, bool& depthShown)
+{
+    canvas.setPenWidth(1);
+    canvas.setPenColor(color);
+    drawStraight(canvas, line, zoom, readouts, infeed, depthShown);
+    canvas.setPenColor(pen.color);
     canvas.setPenWidth(pen.width);
 }
 
@@ -376,7 +389,11 @@ void PreviewPass::drawLines(Canvas& canvas, const ViewState& view, int findeElem
         canvas.setPenColor(pen.color);
         const std::string code = commandCode(line);
         try {
-            if (code == "G01")
+            if (code == "G01" && isConvertedRapid(line))
+                drawConvertedRapid(canvas, line, view.zoom,
+                                   sought ? colors::kLime : skipped ? colors::kSkipped : colors::kRed, pen,
+                                   readouts, infeed, depthShown);
+            else if (code == "G01")
                 drawStraight(canvas, line, view.zoom, readouts, infeed, depthShown);
             else if (code == "G00")
                 drawRapid(canvas, line, view.zoom, pen, readouts);

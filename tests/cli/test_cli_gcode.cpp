@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace tarvelo::test {
 namespace {
@@ -17,9 +18,10 @@ TEST(CliGcode, ExpandBufferAndRenderTakeAGcodeFileByNameOrOption)
     ASSERT_EQ(expand.status, 0) << expand.err;
     // One line per file line that moves nothing or moves straight; the rapid
     // to X1 Y0.5 after the lift, the infeed, the arc as two straight lines.
-    EXPECT_EQ(expand.out, "N000 REM\nN000 REM\nN000 G01  X0  Y0  Z1\nN000 G01  X1  Y0,5  Z0\nN000 M03\n"
+    // The rapids' lines carry their mark for the preview.
+    EXPECT_EQ(expand.out, "N000 REM\nN000 REM\nN000 G01  X0  Y0  Z1  (G0)\nN000 G01  X1  Y0,5  Z0  (G0)\nN000 M03\n"
                           "N000 G01  X0  Y0  Z-1,5\nN000 REM\nN000 G01  X0,5  Y0,5  Z0\nQ000 G01  X0,5  Y-0,5  Z0\n"
-                          "N000 REM\nN000 G01  X0  Y0  Z1,5\nN000 M05\nN000 REM\n");
+                          "N000 REM\nN000 G01  X0  Y0  Z1,5  (G0)\nN000 M05\nN000 REM\n");
     EXPECT_NE(expand.err.find("Vorschub (F)"), std::string::npos) << expand.err;
 
     // Any other name is a script unless --gcode says otherwise.
@@ -61,6 +63,29 @@ TEST(CliGcode, RefusedLineIsNamedAndNothingRuns)
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("Zeile 2 der G-Code-Datei"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("G41"), std::string::npos) << r.err;
+}
+
+TEST(CliGcode, ToolLengthIsNotedOnceAndAFileWithoutMovesIsRefused)
+{
+    const TempFolder folder("tarvelo-cli-gcode");
+    const std::string drill = folder.file("bohren.ngc");
+    {
+        std::ofstream out(drill);
+        out << "G17 G21 G90 G40 G49 G80\nM6 T1\nG43 H1\nG0 Z5\nG98 G81 X2 Y1 Z-1 R1 F60\nX3\nG80\nM2\n";
+    }
+    const CliResult run = runCli("run " + quoted(drill) + kIni);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string note = "Werkzeugl\xC3\xA4ngen (G43 H, G49)";
+    const std::size_t at = run.err.find(note);
+    EXPECT_NE(at, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(note, at + note.size()), std::string::npos) << run.err;
+
+    const std::string idle = folder.file("leer.ngc");
+    std::ofstream(idle) << "(nichts)\nM3\nM5\n";
+    const CliResult refused = runCli("run " + quoted(idle) + kIni);
+    EXPECT_NE(refused.status, 0);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("keine Fahrbewegung"), std::string::npos) << refused.err;
 }
 
 } // namespace

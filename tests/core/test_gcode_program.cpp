@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <numbers>
 #include <random>
@@ -99,14 +100,14 @@ TEST(GcodeProgram, ConvertsAJobIntoExpandedLinesPerFileLine)
         "N000 REM",                   // %
         "N000 REM",                   // comment
         "N000 REM",                   // modes
-        "N000 G01  X0  Y0  Z5",       // G0 Z5
-        "N000 G01  X10  Y2,5  Z0",    // G0 X10 Y2.5
+        "N000 G01  X0  Y0  Z5  (G0)",    // G0 Z5
+        "N000 G01  X10  Y2,5  Z0  (G0)", // G0 X10 Y2.5
         "N000 REM",                   // blank
         "N000 M03",                   // S12000 M3
         "N000 G01  X0  Y0  Z-6",      // G1 Z-1
         "N000 G01  X2  Y0  Z0",       // modal X12
-        "N000 G01  X0  Y0  Z0,5",     // rapid up: Z first ...
-        "Q000 G01  X-12  Y-2,5  Z0",  // ... then across
+        "N000 G01  X0  Y0  Z0,5  (G0)",    // rapid up: Z first ...
+        "Q000 G01  X-12  Y-2,5  Z0  (G0)", // ... then across
         "N000 G04 H500",
         "N000 M07",
         "N000 M05",
@@ -117,7 +118,8 @@ TEST(GcodeProgram, ConvertsAJobIntoExpandedLinesPerFileLine)
     EXPECT_EQ(program.lineStarts, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 15, 16, 16}));
     EXPECT_EQ(expandedLineOwners(program.expanded),
               (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 11, 12, 13, 13, 14}));
-    EXPECT_EQ(program.notes.size(), 2u); // feeds and speeds ignored, M8 on the coolant output
+    // Feeds and speeds ignored, no tool length (G49), M8 on the coolant output.
+    EXPECT_EQ(program.notes.size(), 3u);
     EXPECT_TRUE(program.holds.empty());
 }
 
@@ -125,8 +127,8 @@ TEST(GcodeProgram, RapidGoesUpFirstAndDownLast)
 {
     // From Z0 up to Z2 with XY: Z first; then back down to Z-1: XY first.
     const GcodeProgram program = convert("G0 X1 Z2\nG0 X0 Z-1\n");
-    EXPECT_EQ(program.expanded, (Lines{"N000 G01  X0  Y0  Z2", "Q000 G01  X1  Y0  Z0", "N000 G01  X-1  Y0  Z0",
-                                       "Q000 G01  X0  Y0  Z-3"}));
+    EXPECT_EQ(program.expanded, (Lines{"N000 G01  X0  Y0  Z2  (G0)", "Q000 G01  X1  Y0  Z0  (G0)",
+                                       "N000 G01  X-1  Y0  Z0  (G0)", "Q000 G01  X0  Y0  Z-3  (G0)"}));
 }
 
 TEST(GcodeProgram, InchesAndIncrementalTargetsRoundFromTheAbsolutePosition)
@@ -169,19 +171,38 @@ TEST(GcodeProgram, RefusesWhatTheMachineCannotDoNamingLineAndWord)
         const char* word;
     };
     const Case cases[] = {
-        {"G21\nG18 G2 X1 Z1 I1", 2, "G18"},
-        {"G1 X1\nG19", 2, "G19"},
         {"G41 D3", 1, "G41"},
         {"G42.1", 1, "G42.1"},
-        {"G43 H1", 1, "G43"},
+        {"G43.1 Z1", 1, "G43.1"},
+        {"G1 X1 H1", 1, "H1"},
         {"G28", 1, "G28"},
         {"G30", 1, "G30"},
         {"G53 G0 X0", 1, "G53"},
-        {"G81 X1 Y1 Z-1 R1", 1, "G81"},
+        {"G84 X1 Y1 Z-1 R1", 1, "G84"},
+        {"G86 X1 Y1 Z-1 R1 P1", 1, "G86"},
         {"G89", 1, "G89"},
+        {"G81 Z-1 R1 K0", 1, "K0"},
+        {"G81 X1 Y1 Z-1 R1 I2", 1, "I2"},
+        {"G81 X1 Y1 Z-1 R1 P2", 1, "P2"},
+        {"G81 X1 Y1 Z-1 R1 Q2", 1, "Q2"},
+        {"G83 X1 Y1 Z-1 R1 P2 Q1", 1, "P2"},
+        {"G81 X1 Y1 Z-1", 1, "G81"},
+        {"G81 X1 Y1 R1", 1, "G81"},
+        {"G82 X1 Y1 Z-1 R1", 1, "G82"},
+        {"G83 X1 Y1 Z-1 R1", 1, "G83"},
+        {"G73 X1 Y1 Z-1 R1 Q0", 1, "Q0"},
+        {"G81 X1 Y1 Z-1 R-2", 1, "R-2"},
+        {"G81 X1 Y1 Z-1 R1 L0", 1, "L0"},
+        {"G81 X1 Y1 Z-1 R1 L2.5", 1, "L2.5"},
+        {"G83 X1 Y1 Z-100 R1 Q0.00001", 1, "Q0.00001"},
+        {"G4 P1 G82 X1 Y1 Z-1 R1", 1, "G82"},
+        {"G18 G81 X1 Y1 Z-1 R1", 1, "G81"},
+        {"G81 X1 Y1 Z-1 R1\nG41 X2", 2, "G41"},
+        {"G81 X1 Y1 Z-1 R1\nG2 X2 L1", 2, "L1"}, // an arc has no L
+        {"G1 X1 R1", 1, "R1"},
+        {"G1 X1 L2", 1, "L2"},
         {"G92 X0", 1, "G92"},
         {"G10 L2 P1 X0", 1, "G10"},
-        {"G18", 1, "G18"},
         {"M4 S100", 1, "M4"},
         {"o100 sub", 1, "o100"},
         {"o<tasche> call", 1, "o<tasche>"},
@@ -189,7 +210,10 @@ TEST(GcodeProgram, RefusesWhatTheMachineCannotDoNamingLineAndWord)
         {"#1 = 5", 1, "#1"},
         {"G1 X[1+2]", 1, "X[1+2]"},
         {"G1 X1 A5", 1, "A5"},
-        {"G1 X1\nG2 X2 Y0 I0.5 K0", 2, "K0"},
+        {"G1 X1\nG2 X2 Y0 I0.5 K0.1", 2, "K0.1"},
+        {"G18 G2 X2 Z0 I1 J1", 1, "J1"},
+        {"G19 G2 Y2 Z0 J1 I-1", 1, "I-1"},
+        {"G18 G2 X2 Z0 I1 J0 K0 R1", 1, "R1"},
         {"G1 X1 (offen", 1, "(offen"},
         {"X1", 1, "X1"},
         {"G80 X1", 1, "X1"},
@@ -436,6 +460,281 @@ TEST(GcodeProgram, HelicalArcsSpreadZAlongTheArc)
     EXPECT_GT(xyMoves, 20); // the 20 Z steps lie between lines around the circle
 }
 
+// Where the machine stands after every expanded line, and whether the line
+// belongs to a rapid.
+struct Stop {
+    Pulses at;
+    bool rapid = false;
+    bool operator==(const Stop&) const = default;
+};
+
+void PrintTo(const Stop& s, std::ostream* out)
+{
+    *out << s.at << (s.rapid ? " rapid" : "");
+}
+
+std::vector<Stop> stops(const GcodeProgram& program, const MachineSettings& settings)
+{
+    std::vector<Stop> out;
+    Pulses p;
+    for (const std::string_view line : program.expanded) {
+        const Pulses before = p;
+        run(line, settings, p);
+        if (!(p == before))
+            out.push_back({p, isConvertedRapid(line)});
+    }
+    return out;
+}
+
+TEST(GcodeProgram, WordsOfCamPostsThatChangeNothingAreAccepted)
+{
+    struct Case {
+        const char* with;
+        const char* without;
+    };
+    const Case cases[] = {
+        {"G40 G1 X3", "G1 X3"},
+        {"G64 G1 X3", "G1 X3"},
+        {"G64 P0.01 G1 X3", "G1 X3"},
+        {"G61 G1 X3", "G1 X3"},
+        {"G61.1 G1 X3", "G1 X3"},
+        {"G54 G1 X3", "G1 X3"},
+        {"G94 G1 X3", "G1 X3"},
+        {"T3 G1 X3", "G1 X3"},
+        {"G43 H1 G1 X3", "G1 X3"},
+        {"G43 G1 X3", "G1 X3"},
+        {"G49 G1 X3", "G1 X3"},
+        {"G2 X3 Y1 I1 J0 K0.000", "G2 X3 Y1 I1 J0"},
+        {"G18 G2 X3 Z1 I1 K0 J0", "G18 G2 X3 Z1 I1 K0"},
+        {"G19 G3 Y3 Z1 J1 K0 I0", "G19 G3 Y3 Z1 J1 K0"},
+    };
+    const MachineSettings settings = travelSettings("0,01", "0,01", "0,01");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.with);
+        const GcodeProgram with = convert(std::string("G0 X1 Y1 Z1\n") + c.with + "\nG1 X2 Y3\n", settings);
+        const GcodeProgram without = convert(std::string("G0 X1 Y1 Z1\n") + c.without + "\nG1 X2 Y3\n", settings);
+        EXPECT_EQ(with.expanded, without.expanded);
+        EXPECT_EQ(with.lineStarts, without.lineStarts);
+    }
+    // The tool length is named once, however often the file sets it.
+    const GcodeProgram lengths = convert("G43 H1\nG1 X1\nG49\nG43 H2\n");
+    ASSERT_EQ(lengths.notes.size(), 1u);
+    EXPECT_NE(lengths.notes[0].find("G43"), std::string::npos);
+    // A lone T word selects the tool a later M6 names.
+    const GcodeProgram tool = convert("T7\nG1 X1\nM6\n");
+    ASSERT_EQ(tool.holds.size(), 1u);
+    EXPECT_NE(tool.holds[0].message.find("T7"), std::string::npos) << tool.holds[0].message;
+}
+
+TEST(GcodeProgram, RapidLinesAreMarkedAndRunAsBefore)
+{
+    const MachineSettings settings = travelSettings("0,01", "0,01", "0,01");
+    const GcodeProgram program = convert("G0 Z1\nG0 X1 Y2\nG1 Z-1\nG1 X2\nG0 X0 Y0 Z1\n", settings);
+    EXPECT_EQ(stops(program, settings),
+              (std::vector<Stop>{{{0, 0, 100}, true},
+                                 {{100, 200, 100}, true},
+                                 {{100, 200, -100}, false},
+                                 {{200, 200, -100}, false},
+                                 {{200, 200, 100}, true}, // up first
+                                 {{0, 0, 100}, true}}));
+    // The mark is a remark after the last field: job preparation reads the
+    // line as the same cut.
+    std::vector<std::string> marked, plain;
+    prepareLine("N000 G01  X1  Y2  Z0  (G0)", settings, marked);
+    prepareLine("N000 G01  X1  Y2  Z0", settings, plain);
+    EXPECT_EQ(marked, plain);
+}
+
+// The drilling cycles as rs274 expands them: the first hole at the present
+// height, down to R at rapid, the cycle's own moves, back to R (G99) or to the
+// height before the series (G98); the words left out come from the last hole.
+TEST(GcodeProgram, DrillingCyclesExpandIntoRapidsFeedsAndDwells)
+{
+    const MachineSettings settings = travelSettings("0,01", "0,01", "0,01");
+    struct Case {
+        const char* text;
+        std::vector<Stop> stops;
+        std::vector<std::string> dwells;
+    };
+    const Case cases[] = {
+        {"G0 Z5\nG98 G81 X1 Y2 Z-1 R1\nX3\nG80\n",
+         {{{0, 0, 500}, true},
+          {{100, 200, 500}, true},
+          {{100, 200, 100}, true},
+          {{100, 200, -100}, false},
+          {{100, 200, 500}, true},
+          {{300, 200, 500}, true},
+          {{300, 200, 100}, true},
+          {{300, 200, -100}, false},
+          {{300, 200, 500}, true}},
+         {}},
+        {"G0 Z5\nG99 G82 X1 Z-1 R1 P0.25\nG85 X2 Z-2 R1\n",
+         {{{0, 0, 500}, true},
+          {{100, 0, 500}, true},
+          {{100, 0, 100}, true},
+          {{100, 0, -100}, false},
+          {{100, 0, 100}, true},
+          {{200, 0, 100}, true},
+          {{200, 0, -200}, false},
+          {{200, 0, 100}, false}},
+         {"Q000 G04 H250"}},
+        {"G0 Z2\nG83 X1 Z-1.5 R1 Q1\n",
+         {{{0, 0, 200}, true},
+          {{100, 0, 200}, true},
+          {{100, 0, 100}, true},
+          {{100, 0, 0}, false},
+          {{100, 0, 100}, true},
+          {{100, 0, 25}, true}, // 0,254 mm above the last depth, on the grid
+          {{100, 0, -100}, false},
+          {{100, 0, 100}, true},
+          {{100, 0, -75}, true},
+          {{100, 0, -150}, false},
+          {{100, 0, 100}, true}},
+         {}},
+        {"G0 Z2\nG91 G98 G73 X1 Z-2 R-1 Q1.5 L2\n",
+         {{{0, 0, 200}, true},
+          {{100, 0, 200}, true},
+          {{100, 0, 100}, true},
+          {{100, 0, -50}, false},
+          {{100, 0, -25}, true},
+          {{100, 0, -100}, false},
+          {{100, 0, 200}, true},
+          {{200, 0, 200}, true},
+          {{200, 0, 100}, true},
+          {{200, 0, -50}, false},
+          {{200, 0, -25}, true},
+          {{200, 0, -100}, false},
+          {{200, 0, 200}, true}},
+         {}},
+        {"G0 Z3\nG98 G89 X1 Z-1 R1 P1\n",
+         {{{0, 0, 300}, true},
+          {{100, 0, 300}, true},
+          {{100, 0, 100}, true},
+          {{100, 0, -100}, false},
+          {{100, 0, 300}, false}},
+         {"Q000 G04 H1000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const GcodeProgram program = convert(c.text, settings);
+        EXPECT_EQ(stops(program, settings), c.stops);
+        std::vector<std::string> dwells;
+        for (const std::string_view line : program.expanded)
+            if (line.find("G04") != std::string_view::npos)
+                dwells.emplace_back(line);
+        EXPECT_EQ(dwells, c.dwells);
+    }
+}
+
+// Every cell an arc in the XZ or YZ plane passes is within half a pulse of
+// the true arc on both axes of the plane, and each step is one pulse of one
+// motor.
+TEST(GcodeProgram, ArcsInXZAndYZArcsAreWalkedWithinHalfAPulse)
+{
+    struct Arc {
+        const char* text; // from (0, 0, 0)
+        int first, second; // the plane's axes (0 X, 1 Y, 2 Z) as RS274 orders them
+        double cFirst, cSecond;
+        Pulses end;
+    };
+    const Arc arcs[] = {
+        {"G18 G2 X10 Z0 I5 K0", 2, 0, 0, 5, {1000, 0, 0}},
+        {"G18 G3 X10 Z0 I5 K0", 2, 0, 0, 5, {1000, 0, 0}},
+        {"G18 G2 X0 Z0 I3 K4", 2, 0, 4, 3, {0, 0, 0}},
+        {"G19 G2 Y5 Z5 R5", 1, 2, 5, 0, {0, 250, 500}},
+        {"G19 G3 Y0 Z0 J-2 K1.5 X3", 1, 2, -2, 1.5, {300, 0, 0}}, // a helix along X
+        {"G18 G2 X2 Z2 I1 K1 Y-1", 2, 0, 1, 1, {200, -50, 200}},
+    };
+    const MachineSettings settings = travelSettings("0,01", "0,02", "0,01");
+    const double travel[3] = {0.01, 0.02, 0.01};
+    for (const Arc& arc : arcs) {
+        SCOPED_TRACE(arc.text);
+        const GcodeProgram program = convert(arc.text, settings);
+        const double r = std::hypot(arc.cFirst, arc.cSecond);
+        long long at[3] = {0, 0, 0};
+        std::size_t steps = 0;
+        for (const std::string_view line : program.expanded) {
+            std::vector<std::string> buffer;
+            prepareLine(line, settings, buffer);
+            for (const std::string& move : buffer) {
+                const auto axis = static_cast<std::size_t>(move[0] - 'X');
+                const long long count = parseInteger(move.substr(1));
+                for (long long k = 0; k < std::llabs(count); ++k) {
+                    at[axis] += count > 0 ? 1 : -1;
+                    ++steps;
+                    const double u = static_cast<double>(at[arc.first]) * travel[arc.first];
+                    const double v = static_cast<double>(at[arc.second]) * travel[arc.second];
+                    ASSERT_TRUE(withinHalfPulseOfCircle(u, v, arc.cFirst, arc.cSecond, r, travel[arc.first],
+                                                        travel[arc.second]))
+                        << "at " << at[0] << " " << at[1] << " " << at[2];
+                }
+            }
+        }
+        EXPECT_EQ((Pulses{at[0], at[1], at[2]}), arc.end);
+        EXPECT_GT(steps, 100u);
+    }
+}
+
+TEST(GcodeProgram, HostileFilesAreRefusedClearlyAndBounded)
+{
+    // A NUL byte in the refused line is shown, and the message goes on after it.
+    try {
+        convertGcode(Lines{"G1 X1", std::string("G1 X2 \0 Y1", 10)}, travelSettings());
+        ADD_FAILURE() << "not refused";
+    } catch (const GcodeError& e) {
+        const std::string message = e.what();
+        EXPECT_EQ(e.fileLine(), 2u);
+        EXPECT_NE(message.find("\\x00"), std::string::npos) << message;
+        EXPECT_EQ(std::strlen(e.what()), message.size());
+        EXPECT_NE(message.find("Bitte"), std::string::npos) << message;
+    }
+    // One line of 50 MB is refused, naming it, before its words are read.
+    for (const std::size_t length : {std::size_t{4097}, std::size_t{50} << 20}) {
+        std::string line(length, '1');
+        line[0] = 'X';
+        try {
+            convertGcode(Lines{"G1 X0", line}, travelSettings());
+            ADD_FAILURE() << "not refused";
+        } catch (const GcodeError& e) {
+            EXPECT_EQ(e.fileLine(), 2u);
+            EXPECT_NE(std::string(e.what()).find("l\xC3\xA4nger als 4096 Zeichen"), std::string::npos) << e.what();
+            EXPECT_LT(std::strlen(e.what()), 300u);
+        }
+    }
+    EXPECT_NO_THROW(convertGcode(Lines{"G1 X1 (" + std::string(4000, 'a') + ")"}, travelSettings()));
+    // A number in a message is cut to a readable length.
+    try {
+        convert("G1 X1" + std::string(400, '0'));
+        ADD_FAILURE() << "not refused";
+    } catch (const GcodeError& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("\xE2\x80\x9EX10000000000000000000000\xE2\x80\xA6\xE2\x80\x9C"), std::string::npos)
+            << message;
+        EXPECT_LT(message.size(), 200u);
+        EXPECT_EQ(e.word().size(), 402u); // the word itself stays whole
+    }
+    // A file without any move says so instead of running nothing.
+    const struct {
+        const char* text;
+        const char* says;
+    } idle[] = {
+        {"", "ist leer"},
+        {"\n  \n\t\n", "ist leer"},
+        {"%\n(nur Kommentar)\nM3 S1000\nG4 P2\nM5\nM30\n%\n", "keine Fahrbewegung"},
+        {"G0 X0 Y0 Z0\n", "keine Fahrbewegung"},
+    };
+    for (const auto& c : idle) {
+        SCOPED_TRACE(c.text);
+        try {
+            convert(c.text);
+            ADD_FAILURE() << "not refused";
+        } catch (const GcodeError& e) {
+            EXPECT_EQ(e.fileLine(), 0u);
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(GcodeProgram, FileNamesAndFileReading)
 {
     for (const char* name : {"a.ngc", "B.NC", "dir.x/teil.gcode", "x.Tap"})
@@ -450,8 +749,8 @@ TEST(GcodeProgram, FileNamesAndFileReading)
     EXPECT_EQ(program.fileLines, (Lines{"(K\xC3\xBChlung)", "G1 X1", "G1 X2"}));
     EXPECT_EQ(program.expanded.back(), "N000 G01  X1  Y0  Z0");
     const std::string latin = folder.file("l.ngc");
-    std::ofstream(latin, std::ios::binary) << "(K\xFChlung)\n";
-    EXPECT_EQ(readGcodeFile(latin, travelSettings()).fileLines, (Lines{"(K\xC3\xBChlung)"}));
+    std::ofstream(latin, std::ios::binary) << "(K\xFChlung)\nG1 X1\n";
+    EXPECT_EQ(readGcodeFile(latin, travelSettings()).fileLines, (Lines{"(K\xC3\xBChlung)", "G1 X1"}));
 }
 
 } // namespace

@@ -49,6 +49,10 @@ struct Rs274Result {
     std::string errors;
     // Canonical end point in millimetres per N number (the file line).
     std::map<long, std::array<double, 3>> ends;
+    // Every canonical end point per N number, in order.
+    std::map<long, std::vector<std::array<double, 3>>> path;
+    // The dwells in seconds per N number.
+    std::map<long, std::vector<double>> dwells;
 };
 
 // Every line gets its file line number as N word, so rs274 names it in its
@@ -83,12 +87,19 @@ Rs274Result runRs274(const std::string& rs274, const test::TempFolder& folder, c
     result.errors = readAll(err);
     std::istringstream canonical(readAll(out));
     double unit = 1.0;
+    char plane = 'Z'; // the axis across the plane of arcs
     for (std::string line; std::getline(canonical, line);) {
         if (line.find("USE_LENGTH_UNITS(CANON_UNITS_INCHES)") != std::string::npos)
             unit = 25.4;
         if (line.find("USE_LENGTH_UNITS(CANON_UNITS_MM)") != std::string::npos)
             unit = 1.0;
+        if (line.find("SELECT_PLANE(CANON_PLANE_") != std::string::npos)
+            plane = line.find("PLANE_XZ") != std::string::npos ? 'Y' : line.find("PLANE_YZ") != std::string::npos ? 'X' : 'Z';
         const std::size_t open = line.find('(');
+        const std::size_t nAt = line.find(" N");
+        if (line.find("DWELL(") != std::string::npos && nAt != std::string::npos && line[nAt + 2] != '.')
+            result.dwells[std::strtol(line.c_str() + nAt + 2, nullptr, 10)].push_back(
+                std::strtod(line.c_str() + open + 1, nullptr));
         const bool traverse = line.find("STRAIGHT_TRAVERSE(") != std::string::npos;
         const bool feed = line.find("STRAIGHT_FEED(") != std::string::npos;
         const bool arc = line.find("ARC_FEED(") != std::string::npos;
@@ -100,11 +111,30 @@ Rs274Result runRs274(const std::string& rs274, const test::TempFolder& folder, c
         for (std::string field; std::getline(fields, field, ',');)
             values.push_back(std::strtod(field.c_str(), nullptr));
         const long number = std::strtol(line.c_str() + n + 2, nullptr, 10);
-        // ARC_FEED(first_end, second_end, first_axis, second_axis, rotation, axis_end_point, ...)
-        result.ends[number] = arc ? std::array<double, 3>{values[0] * unit, values[1] * unit, values[5] * unit}
-                                  : std::array<double, 3>{values[0] * unit, values[1] * unit, values[2] * unit};
+        // ARC_FEED(first_end, second_end, first_axis, second_axis, rotation, axis_end_point, ...); the
+        // plane's first and second axis are X, Y in G17, Z, X in G18 and Y, Z in G19.
+        std::array<double, 3> end{values[0], values[1], values[2]};
+        if (arc && plane == 'Z')
+            end = {values[0], values[1], values[5]};
+        else if (arc && plane == 'Y')
+            end = {values[1], values[5], values[0]};
+        else if (arc)
+            end = {values[5], values[0], values[1]};
+        for (double& v : end)
+            v *= unit;
+        result.ends[number] = end;
+        result.path[number].push_back(end);
     }
     return result;
+}
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 MachineSettings travel(const std::string& xy, const std::string& z)
@@ -125,21 +155,34 @@ protected:
             GTEST_SKIP() << "rs274 (linuxcnc-uspace) is not installed";
     }
 
+    // The file read by rs274 and converted by Tarvelo, each line numbered.
+    struct Both {
+        Rs274Result reference;
+        std::vector<std::string> lines;
+        GcodeProgram program;
+        std::array<long double, 3> step{};
+    };
+
+    void read(const std::string& text, const MachineSettings& settings, Both& both)
+    {
+        const std::string file = numbered(text);
+        both.reference = runRs274(rs274, folder, file);
+        ASSERT_EQ(both.reference.status, 0) << both.reference.errors;
+        ASSERT_FALSE(both.reference.ends.empty());
+        both.lines = splitLines(file);
+        both.program = convertGcode(both.lines, settings);
+        both.step = {parseDecimalLD(settings.text(Setting::XTakt)), parseDecimalLD(settings.text(Setting::YTakt)),
+                     parseDecimalLD(settings.text(Setting::ZTakt))};
+    }
+
     // Compares the end of every moving file line with rs274's.
     void compare(const std::string& text, const MachineSettings& settings)
     {
-        const std::string file = numbered(text);
-        const Rs274Result reference = runRs274(rs274, folder, file);
-        ASSERT_EQ(reference.status, 0) << reference.errors;
-        ASSERT_FALSE(reference.ends.empty());
-        std::istringstream in(file);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        const GcodeProgram program = convertGcode(lines, settings);
-        const std::array<long double, 3> step{parseDecimalLD(settings.text(Setting::XTakt)),
-                                              parseDecimalLD(settings.text(Setting::YTakt)),
-                                              parseDecimalLD(settings.text(Setting::ZTakt))};
+        Both both;
+        read(text, settings, both);
+        if (HasFatalFailure())
+            return;
+        const auto& [reference, lines, program, step] = both;
         std::array<long long, 3> at{};
         std::size_t compared = 0;
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -163,6 +206,58 @@ protected:
             }
         }
         EXPECT_EQ(compared, reference.ends.size());
+    }
+
+    // Every canonical move of every line, in order, must be a point the
+    // machine passes on that line (within half a pulse per axis), and the
+    // line's dwells the same.
+    void comparePath(const std::string& text, const MachineSettings& settings)
+    {
+        Both both;
+        read(text, settings, both);
+        if (HasFatalFailure())
+            return;
+        const auto& [reference, lines, program, step] = both;
+        std::array<long long, 3> at{};
+        std::size_t compared = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            std::vector<std::array<long long, 3>> passed{at};
+            std::vector<double> dwells;
+            for (std::size_t k = program.lineStarts[i]; k < program.lineStarts[i + 1]; ++k) {
+                std::vector<std::string> buffer;
+                prepareLine(program.expanded[k], settings, buffer);
+                for (const std::string& move : buffer) {
+                    if (!move.empty() && move[0] == 'H')
+                        dwells.push_back(std::stod(move.substr(1)) / 1000);
+                    else if (!move.empty() && (move[0] == 'X' || move[0] == 'Y' || move[0] == 'Z'))
+                        at[move[0] == 'X' ? 0 : move[0] == 'Y' ? 1 : 2] += parseInteger(move.substr(1));
+                }
+                passed.push_back(at);
+            }
+            const auto close = [&](const std::array<long long, 3>& p, const std::array<double, 3>& q) {
+                for (std::size_t a = 0; a < 3; ++a)
+                    if (std::fabs(static_cast<double>(p[a] * step[a]) - q[a]) >
+                        static_cast<double>(step[a]) / 2 + 0.00005 + 1e-9)
+                        return false;
+                return true;
+            };
+            const auto found = reference.path.find(static_cast<long>(i + 1));
+            if (found != reference.path.end()) {
+                std::size_t next = 0;
+                for (const std::array<double, 3>& point : found->second) {
+                    while (next < passed.size() && !close(passed[next], point))
+                        ++next;
+                    ASSERT_LT(next, passed.size()) << "file line " << i + 1 << ": " << lines[i] << " never reaches "
+                                                   << point[0] << " " << point[1] << " " << point[2];
+                    ++compared;
+                }
+                EXPECT_TRUE(close(at, found->second.back())) << "file line " << i + 1 << ": " << lines[i];
+            }
+            const auto dwelled = reference.dwells.find(static_cast<long>(i + 1));
+            EXPECT_EQ(dwells, dwelled == reference.dwells.end() ? std::vector<double>{} : dwelled->second)
+                << "file line " << i + 1;
+        }
+        EXPECT_GT(compared, 0u);
     }
 
     std::string rs274;
@@ -241,6 +336,129 @@ TEST_F(Rs274Reference, MachineFunctionsAndAPocketOfManyLines)
     compare(file, travel("0,04347826087", "0,25"));
 }
 
+TEST_F(Rs274Reference, DrillingCyclesAbsoluteIncrementalAndRepeated)
+{
+    comparePath("G21 G90 G17 F100\n"
+                "G0 X0 Y0 Z5\n"
+                "G98 G81 X1 Y2 Z-3 R1\n"
+                "X5\n"
+                "Y4 Z-2.2 R0.5\n"
+                "G99 G82 X6 Y2 Z-2 R2 P0.5\n"
+                "X7\n"
+                "G83 X8 Z-3.3 R1 Q1\n"
+                "G98 G83 X9 Z-2.95 R1.5 Q0.7\n"
+                "G99 G73 X10 Z-3.3 R1 Q1\n"
+                "G98 G73 X11 Z-1 R0.3 Q0.25\n"
+                "G85 X12 Z-2 R1\n"
+                "G99 G85 X13\n"
+                "G98 G89 X14 Z-2 R1 P0.25\n"
+                "G99 G89 X15 P1.5\n"
+                "G80\n"
+                "G0 Z-1\n"
+                "G98 G81 X16 Z-4 R-0.5 (unter R: erst hinauf)\n"
+                "G80\n"
+                "G0 Z3\n"
+                "G91 G98 G81 X1 Y0.5 Z-2 R-1 L3\n"
+                "G99 X-1 Y-1 L2\n"
+                "G83 X2 Z-4 R-0.5 Q1.1 L2\n"
+                "G90 G80\n"
+                "G0 Z6\n"
+                "G20 G98 G83 X0.5 Y0.5 Z-0.1 R0.05 Q0.03\n"
+                "G99 G73 X0.6 Z-0.12 R0.04 Q0.05\n"
+                "G21 G80\n"
+                "M2\n",
+                travel("0,01", "0,05"));
+}
+
+TEST_F(Rs274Reference, ArcsInTheXZAndYZPlanes)
+{
+    compare("G21 G90 F200\n"
+            "G0 X0 Y0 Z0\n"
+            "G18 G2 X10 Z0 I5 K0\n"
+            "G3 X0 Z0 I-5 K0\n"
+            "G2 X5 Z5 R5\n"
+            "G3 X0 Z0 R-5\n"
+            "G2 I3 K4\n"
+            "G2 X2 Z2 I1 K1 Y-1.5\n"
+            "G19 G2 Y8.5 Z2 J5 K0\n"
+            "G3 Y0 Z0 R-6\n"
+            "G2 J-2 K1.5 X3\n"
+            "G91 G3 Y2 Z2 J2 K0\n"
+            "G90 G20 G0 X0 Y0 Z0\n"
+            "G18 G2 X0.5 Z0 I0.25 K0\n"
+            "G21 G17 G0 X0 Y0 Z0\n"
+            "G2 X10 Y0 I5 J0\n"
+            "M30\n",
+            travel("0,01", "0,02"));
+}
+
+// The kind of file FreeCAD 0.20's Path posts write: the linuxcnc post's
+// header with G43 H, drilling cycles with G98/G99, and arcs with the grbl
+// post's K0.000 (rs274 refuses K on an XY arc, so it reads the file without
+// that word).
+TEST_F(Rs274Reference, AFileAsFreeCadWritesIt)
+{
+    const std::string freecad = "(Exported by FreeCAD)\n"
+                                "(Post Processor: linuxcnc_post)\n"
+                                "(Output Time:2024-03-02 10:11:12)\n"
+                                "(begin preamble)\n"
+                                "G17 G54 G40 G49 G80 G90\n"
+                                "G21\n"
+                                "(begin operation: TC: Default Tool)\n"
+                                "(machine units: mm/min)\n"
+                                "(TC: Default Tool)\n"
+                                "(Begin toolchange)\n"
+                                "M5\n"
+                                "M6 T1\n"
+                                "G43 H1\n"
+                                "M3 S1000\n"
+                                "(finish operation: TC: Default Tool)\n"
+                                "(begin operation: Drilling)\n"
+                                "(machine units: mm/min)\n"
+                                "(Drilling)\n"
+                                "(Begin Drilling)\n"
+                                "G0 Z15.000\n"
+                                "G90\n"
+                                "G98\n"
+                                "G0 X10.000 Y10.000\n"
+                                "G0 Z5.000\n"
+                                "G81 X10.000 Y10.000 Z-6.000 R5.000 F60.000\n"
+                                "G81 X30.000 Y10.000 Z-6.000 R5.000 F60.000\n"
+                                "G83 X30.000 Y30.000 Z-8.000 R5.000 Q2.000 F60.000\n"
+                                "G80\n"
+                                "G0 Z15.000\n"
+                                "(finish operation: Drilling)\n"
+                                "(begin operation: Profile)\n"
+                                "G0 Z15.000\n"
+                                "G0 X-2.000 Y0.000\n"
+                                "G0 Z5.000\n"
+                                "G1 Z-1.500 F100.000\n"
+                                "G1 X-2.000 Y40.000 F300.000\n"
+                                "G2 X0.000 Y42.000 Z-1.500 I2.000 J0.000 K0.000 F300.000\n"
+                                "G1 X40.000 Y42.000 F300.000\n"
+                                "G2 X42.000 Y40.000 Z-1.500 I0.000 J-2.000 K0.000 F300.000\n"
+                                "G1 X42.000 Y0.000 F300.000\n"
+                                "G2 X40.000 Y-2.000 Z-1.500 I-2.000 J0.000 K0.000 F300.000\n"
+                                "G1 X0.000 Y-2.000 F300.000\n"
+                                "G2 X-2.000 Y0.000 Z-1.500 I0.000 J2.000 K0.000 F300.000\n"
+                                "G0 Z15.000\n"
+                                "(finish operation: Profile)\n"
+                                "(begin postamble)\n"
+                                "M05\n"
+                                "G17 G54 G90 G80 G40\n"
+                                "M2\n";
+    std::string withoutK = freecad;
+    for (std::size_t at; (at = withoutK.find(" K0.000")) != std::string::npos;)
+        withoutK.erase(at, 7);
+    const MachineSettings settings = travel("0,04347826087", "0,25");
+    compare(withoutK, settings);
+    comparePath(withoutK, settings);
+    // Tarvelo reads the file with K0.000 the same.
+    const GcodeProgram converted = convertGcode(splitLines(freecad), settings);
+    EXPECT_EQ(converted.expanded, convertGcode(splitLines(withoutK), settings).expanded);
+    ASSERT_FALSE(converted.notes.empty());
+}
+
 TEST_F(Rs274Reference, WhatRs274RefusesIsRefusedOnTheSameLine)
 {
     const char* const files[] = {
@@ -255,15 +473,24 @@ TEST_F(Rs274Reference, WhatRs274RefusesIsRefusedOnTheSameLine)
         "G21 F100\nG1 X1 #1=2\n",
         "G21 F100\nG1 X1 (offen\n",
         "G21 F100\nM3 M5\n",
+        "G21 F100\nG0 Z5\nG81 X1 Y1 R1\n",
+        "G21 F100\nG0 Z5\nG81 X1 Y1 Z-1\n",
+        "G21 F100\nG0 Z5\nG82 X1 Y1 Z-1 R1\n",
+        "G21 F100\nG0 Z5\nG83 X1 Y1 Z-1 R1\n",
+        "G21 F100\nG0 Z5\nG81 X1 Y1 Z-1 R1 L0\n",
+        "G21 F100\nG0 Z5\nG81 X1 Y1 Z-1 R-2\n",
+        "G21 F100\nG0 Z5\nG81 X1 Y1 Z-1 R1 Q1\n",
+        "G21 F100\nG0 Z5\nG81 X1 Y1 Z-1 R1 K0\n",
+        "G21 F100\nG0 Z5\nG81 X1 Y1 Z-1 R1\nG82 X2\n",
+        "G21 F100\nG0 Z5\nG18 G2 X10 Z5 I5 J1\n",
+        "G21 F100\nG1 X1 H1\n",
+        "G21 F100\nG41 X1\n",
     };
     for (const char* file : files) {
         SCOPED_TRACE(file);
         const Rs274Result reference = runRs274(rs274, folder, file);
         EXPECT_NE(reference.status, 0);
-        std::istringstream in(file);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
+        const std::vector<std::string> lines = splitLines(file);
         try {
             convertGcode(lines, travel("0,01", "0,01"));
             ADD_FAILURE() << "not refused";

@@ -266,6 +266,32 @@ TEST_F(PassTest, PreparedListIsDrawnInPlaceOfTheScriptUntilCleared)
     EXPECT_EQ(canvas.lines().back().y2, 0);
 }
 
+TEST_F(PassTest, RapidsOfAGcodeFileAreThinRedStraightLines)
+{
+    // A G-code rapid: lift, across on the diagonal the machine travels, lower;
+    // then a cut. The sought file line's rapid is lime, every one of its lines.
+    auto prepared = std::make_shared<const LineTable>(std::vector<std::string>{
+        "N000 G01  X0  Y0  Z2  (G0)", "Q000 G01  X4  Y-2  Z0  (G0)", "Q000 G01  X0  Y0  Z-3  (G0)",
+        "N000 G01  X2  Y0  Z0", "N000 G01  X2  Y2  Z0  (G0)", "Q000 G01  X1  Y0  Z0  (G0)"});
+    pass.setPreparedList(prepared);
+    PassFlags flags;
+    flags.findeElement = 2;
+    ASSERT_FALSE(draw({}, flags));
+    const auto lines = canvas.lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(std::vector<int>({lines[0].x1, lines[0].y1, lines[0].x2, lines[0].y2}),
+              std::vector<int>({25, 25, 45, 35}));
+    EXPECT_EQ(lines[0].pen, colors::kRed);
+    EXPECT_EQ(lines[0].width, 1);
+    EXPECT_EQ(lines[1].pen, colors::kBlack); // the cut: width and colour come back
+    EXPECT_EQ(lines[1].width, 3);
+    for (const auto& line : {lines[2], lines[3]}) {
+        EXPECT_EQ(line.pen, colors::kLime);
+        EXPECT_EQ(line.width, 1);
+    }
+    EXPECT_EQ(r.zPosmm, "-1"); // the rapid's Z counts as the machine moves it
+}
+
 TEST_F(PassTest, InfeedOnlyCountsInTheDepthReadout)
 {
     ASSERT_FALSE(draw({"N000 G91", "N001 G01  X0  Y0  Z-2", "N002 G01  X0  Y0  Z-0,5"}));
