@@ -6,12 +6,14 @@
 
 #include "core/expansion.h"
 #include "core/file_error.h"
+#include "core/gcode_program.h"
 #include "core/machine_settings.h"
 #include "core/numbers.h"
 #include "core/script_file.h"
 
 #include <iostream>
 #include <string>
+#include <string_view>
 
 namespace tarvelo::cli {
 
@@ -91,8 +93,12 @@ int runExpand(const Args& args)
     } catch (const std::exception& e) {
         return failure(errorText(e));
     }
+    // A rapid's lines carry a mark for the preview only: the list is printed
+    // as the machine runs it.
     for (const std::string& line : list)
-        std::cout << line << '\n';
+        std::cout << (isConvertedRapid(line) ? std::string_view(line).substr(0, line.size() - kRapidMark.size())
+                                             : std::string_view(line))
+                  << '\n';
     std::cout.flush();
     if (!std::cout)
         return failure("Die Ausgabe konnte nicht geschrieben werden.");

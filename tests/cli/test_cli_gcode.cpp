@@ -18,10 +18,10 @@ TEST(CliGcode, ExpandBufferAndRenderTakeAGcodeFileByNameOrOption)
     ASSERT_EQ(expand.status, 0) << expand.err;
     // One line per file line that moves nothing or moves straight; the rapid
     // to X1 Y0.5 after the lift, the infeed, the arc as two straight lines.
-    // The rapids' lines carry their mark for the preview.
-    EXPECT_EQ(expand.out, "N000 REM\nN000 REM\nN000 G01  X0  Y0  Z1  (G0)\nN000 G01  X1  Y0,5  Z0  (G0)\nN000 M03\n"
+    // The rapids' mark for the preview is not printed.
+    EXPECT_EQ(expand.out, "N000 REM\nN000 REM\nN000 G01  X0  Y0  Z1\nN000 G01  X1  Y0,5  Z0\nN000 M03\n"
                           "N000 G01  X0  Y0  Z-1,5\nN000 REM\nN000 G01  X0,5  Y0,5  Z0\nQ000 G01  X0,5  Y-0,5  Z0\n"
-                          "N000 REM\nN000 G01  X0  Y0  Z1,5  (G0)\nN000 M05\nN000 REM\n");
+                          "N000 REM\nN000 G01  X0  Y0  Z1,5\nN000 M05\nN000 REM\n");
     EXPECT_NE(expand.err.find("Vorschub (F)"), std::string::npos) << expand.err;
 
     // Any other name is a script unless --gcode says otherwise.
