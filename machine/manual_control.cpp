@@ -201,7 +201,8 @@ void ManualControl::manualMove(ManualKey key)
         }
         machine_.events.processEvents();
         noteFertig();
-        machine_.events.idle();
+        if (!fertig_) // a stop applied just now is not rested on
+            machine_.events.idle();
     }
     int cycles = 0;
     while (!stopNow_) {
