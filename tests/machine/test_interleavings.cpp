@@ -72,6 +72,8 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         if (stopAtPoll_ < 0)
             stopAtPoll_ = polls_;
+        if (machine_.outputByte() != 0)
+            ++stopsOnRunningMotor_;
     }
     // Machine thread: a key release or the space bar reached the jog.
     void releaseApplied()
@@ -79,6 +81,8 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         if (releaseAtUs_ < 0)
             releaseAtUs_ = clock_.nowUs();
+        if (machine_.outputByte() != 0)
+            ++releasesOnRunningMotor_;
     }
     // Machine thread: a new move or job begins; earlier stops are done with.
     void started()
@@ -126,6 +130,18 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return tasks_ == 0;
     }
+    // How often a stop or a release met a running motor: the seeds must try
+    // the checks above, not only idle machines.
+    int stopsOnRunningMotor()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return stopsOnRunningMotor_;
+    }
+    int releasesOnRunningMotor()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return releasesOnRunningMotor_;
+    }
     std::string failure()
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -162,6 +178,8 @@ private:
     long long stopAtPoll_ = -1;
     std::int64_t releaseAtUs_ = -1;
     int tasks_ = 0;
+    int stopsOnRunningMotor_ = 0;
+    int releasesOnRunningMotor_ = 0;
     bool parked_ = false;
     bool free_ = false;
     std::string failure_;
@@ -381,6 +399,7 @@ TEST(Interleavings, ManualJog)
 {
     constexpr ManualKey kMoves[] = {ManualKey::Right, ManualKey::Left,   ManualKey::Up,
                                     ManualKey::Down,  ManualKey::PageUp, ManualKey::PageDown};
+    int stops = 0, releases = 0;
     for (unsigned seed = 1; seed <= kSeeds; ++seed) {
         Bench bench(seed);
         JogWindow window(bench);
@@ -443,7 +462,11 @@ TEST(Interleavings, ManualJog)
             << bench.where(seed);
         if (::testing::Test::HasFailure())
             return;
+        stops += bench.gate.stopsOnRunningMotor();
+        releases += bench.gate.releasesOnRunningMotor();
     }
+    EXPECT_GT(stops, kSeeds / 10);
+    EXPECT_GT(releases, kSeeds / 10);
 }
 
 
@@ -542,6 +565,7 @@ private:
 // Random window commands against a loop, seed by seed.
 void tryLoop(const char* holder, const std::function<LoopWindow::Loop(Bench&)>& makeLoop, bool withPause)
 {
+    int stops = 0;
     for (unsigned seed = 1; seed <= kSeeds; ++seed) {
         Bench bench(seed);
         LoopWindow window(bench, holder, makeLoop(bench));
@@ -584,7 +608,9 @@ void tryLoop(const char* holder, const std::function<LoopWindow::Loop(Bench&)>& 
         EXPECT_FALSE(window.state().FraesAbbruch) << bench.where(seed);
         if (::testing::Test::HasFailure())
             return;
+        stops += bench.gate.stopsOnRunningMotor();
     }
+    EXPECT_GT(stops, kSeeds / 10);
 }
 
 TEST(Interleavings, Job)
