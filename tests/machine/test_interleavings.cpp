@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -84,6 +85,15 @@ public:
         if (machine_.outputByte() != 0)
             ++releasesOnRunningMotor_;
     }
+    // Either thread: what happened, for the message of a failure.
+    void note(const std::string& what)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (trail_.size() == 40)
+            trail_.pop_front();
+        trail_.push_back(std::to_string(clock_.nowUs()) + " us, poll " + std::to_string(polls_) + ": " + what +
+                         " (output " + std::to_string(machine_.outputByte()) + ")");
+    }
     // Machine thread: a new move or job begins; earlier stops are done with.
     void started()
     {
@@ -147,6 +157,14 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return failure_;
     }
+    std::string trail()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::string out;
+        for (const std::string& line : trail_)
+            out += "\n  " + line;
+        return out;
+    }
     void fail(const std::string& text)
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -183,6 +201,7 @@ private:
     bool parked_ = false;
     bool free_ = false;
     std::string failure_;
+    std::deque<std::string> trail_;
 };
 
 // Every sleep of a loop is a poll.
@@ -253,6 +272,17 @@ struct Bench {
         thread.waitIdle();
     }
     std::string where(unsigned seed) const { return "seed " + std::to_string(seed); }
+    // Another task of the window's holds the machine thread for a few polls
+    // (a live reading, the outputs-off of opening or closing), so the keys
+    // and buttons that follow wait behind it.
+    void otherTask()
+    {
+        const int polls = 1 + roll(20);
+        gate.submit(thread, [this, polls] {
+            for (int i = 0; i < polls; ++i)
+                gateClock.sleepMs(1);
+        });
+    }
 
     std::mt19937 random;
     MachineSettings settings; // neutral 120, the window's texts
@@ -305,6 +335,7 @@ public:
             toJog([key, &gate = bench_.gate](ManualJog& jog) {
                 const bool latched = jog.control().latched();
                 jog.control().keyDuringJog(key);
+                gate.note("key during jog " + std::to_string(int(key)));
                 if (key == ManualKey::Space && latched)
                     gate.releaseApplied();
             }, urgent);
@@ -316,18 +347,23 @@ public:
             return;
         }
         jogging_ = true;
+        holding_.store(true);
         toJog([key, &gate = bench_.gate](ManualJog& jog) {
             gate.started();
             jog.control().press(key, "120");
+            gate.note("press " + std::to_string(int(key)));
         }, false);
         bench_.gate.submit(bench_.thread, [this, lease = std::make_shared<PortLease::Hold>(std::move(hold))] {
             try {
                 bench_.thread.commands().apply();
+                bench_.gate.note("jog starts");
                 jog_->control().runPressed();
+                bench_.gate.note("jog ends");
             } catch (const std::exception& e) {
                 bench_.gate.fail(std::string("the jog threw: ") + e.what());
             }
             jog_->publish();
+            holding_.store(false);
             lease->release();
             std::lock_guard<std::mutex> lock(endMutex_);
             ++ended_;
@@ -340,6 +376,7 @@ public:
                 if (!jog.control().latched())
                     gate.releaseApplied();
                 jog.control().keyUp();
+                gate.note("release");
             }, true);
     }
     void focusLost()
@@ -348,11 +385,15 @@ public:
             toJog([&gate = bench_.gate](ManualJog& jog) {
                 gate.stopApplied();
                 jog.control().stopNow();
+                gate.note("focus lost");
             }, true);
     }
     void clickLatch()
     {
-        toJog([](ManualJog& jog) { jog.control().toggleLatched(); }, false);
+        toJog([&gate = bench_.gate](ManualJog& jog) {
+            jog.control().toggleLatched();
+            gate.note("latch clicked");
+        }, false);
     }
     // The window's timer: it learns of an ended jog.
     void timer()
@@ -363,7 +404,13 @@ public:
             jogging_ = false;
         }
     }
-    bool jogging() const { return jogging_; }
+    // A job started meanwhile: refused while the jog holds the port.
+    void secondStart()
+    {
+        PortLease::Hold second = bench_.lease.take(kLeaseJob);
+        if (second && holding_.load())
+            bench_.gate.fail("a job took the lease while the jog held it");
+    }
     ManualJog& jog() { return *jog_; }
 
 private:
@@ -382,6 +429,7 @@ private:
     Bench& bench_;
     std::shared_ptr<ManualJog> jog_;
     bool jogging_ = false;
+    std::atomic<bool> holding_{false};
     std::mutex endMutex_;
     int ended_ = 0;
 };
@@ -406,10 +454,13 @@ TEST(Interleavings, ManualJog)
         for (int step = 0; step < 60; ++step) {
             if (bench.roll(2) == 0)
                 window.timer();
-            switch (bench.roll(10)) {
+            switch (bench.roll(11)) {
             case 0:
             case 1:
                 window.press(kMoves[bench.roll(6)]);
+                break;
+            case 10:
+                bench.otherTask();
                 break;
             case 2:
                 window.release();
@@ -430,12 +481,8 @@ TEST(Interleavings, ManualJog)
             case 7:
                 window.clickLatch();
                 break;
-            case 8: // a job started meanwhile: refused while the jog holds the port
-                if (window.jogging() && !bench.gate.idle()) {
-                    PortLease::Hold second = bench.lease.take(kLeaseJob);
-                    if (second)
-                        bench.gate.fail("a job took the lease while the jog ran");
-                }
+            case 8:
+                window.secondStart();
                 break;
             default:
                 bench.let(200);
@@ -451,11 +498,11 @@ TEST(Interleavings, ManualJog)
                     expectIdleMachine(bench, seed, "between jogs");
                 }
             }
-            ASSERT_EQ(bench.gate.failure(), "") << bench.where(seed) << ", step " << step;
+            ASSERT_EQ(bench.gate.failure(), "") << bench.where(seed) << ", step " << step << bench.gate.trail();
         }
         window.focusLost(); // the window closes
         bench.drain();
-        ASSERT_EQ(bench.gate.failure(), "") << bench.where(seed) << ", at the end";
+        ASSERT_EQ(bench.gate.failure(), "") << bench.where(seed) << ", at the end" << bench.gate.trail();
         expectIdleMachine(bench, seed, "at the end");
         EXPECT_FALSE(window.jog().control().busy()) << bench.where(seed);
         EXPECT_EQ(describe(window.jog().snapshot()), describe(machineSide(window.jog().control())))
@@ -587,6 +634,7 @@ void tryLoop(const char* holder, const std::function<LoopWindow::Loop(Bench&)>& 
                 bench.let(300);
                 break;
             case 5:
+                bench.otherTask();
                 break;
             default:
                 window.pause();
@@ -598,11 +646,11 @@ void tryLoop(const char* holder, const std::function<LoopWindow::Loop(Bench&)>& 
                 expectIdleMachine(bench, seed, "between runs");
                 EXPECT_FALSE(window.state().Aktiv) << bench.where(seed);
             }
-            ASSERT_EQ(bench.gate.failure(), "") << bench.where(seed) << ", step " << step;
+            ASSERT_EQ(bench.gate.failure(), "") << bench.where(seed) << ", step " << step << bench.gate.trail();
         }
         window.abort(); // the window closes
         bench.drain();
-        ASSERT_EQ(bench.gate.failure(), "") << bench.where(seed) << ", at the end";
+        ASSERT_EQ(bench.gate.failure(), "") << bench.where(seed) << ", at the end" << bench.gate.trail();
         expectIdleMachine(bench, seed, "at the end");
         EXPECT_FALSE(window.state().Aktiv) << bench.where(seed);
         EXPECT_FALSE(window.state().FraesAbbruch) << bench.where(seed);
