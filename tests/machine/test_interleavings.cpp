@@ -320,6 +320,36 @@ ManualSnapshot machineSide(ManualControl& control)
     return s;
 }
 
+// A window's task as the window knows it: whether it holds the port now (for
+// the second start), and the ends it has not heard of yet.
+class TaskEnds {
+public:
+    void started() { holding_.store(true); }
+    // Machine thread, last thing in the task.
+    void ended(PortLease::Hold& lease)
+    {
+        holding_.store(false);
+        lease.release();
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++ended_;
+    }
+    bool holding() const { return holding_.load(); }
+    // The window's timer: true when it hears of an end.
+    bool heard()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (ended_ == 0)
+            return false;
+        --ended_;
+        return true;
+    }
+
+private:
+    std::atomic<bool> holding_{false};
+    std::mutex mutex_;
+    int ended_ = 0;
+};
+
 // The manual window as TFormManuell drives its jog on the machine thread:
 // a press takes the lease, goes as a command and starts the move as a task;
 // release, space, F2 and focus lost go as commands (urgent ones raise the
@@ -347,7 +377,7 @@ public:
             return;
         }
         jogging_ = true;
-        holding_.store(true);
+        task_.started();
         toJog([key, &gate = bench_.gate](ManualJog& jog) {
             gate.started();
             jog.control().press(key, "120");
@@ -363,10 +393,7 @@ public:
                 bench_.gate.fail(std::string("the jog threw: ") + e.what());
             }
             jog_->publish();
-            holding_.store(false);
-            lease->release();
-            std::lock_guard<std::mutex> lock(endMutex_);
-            ++ended_;
+            task_.ended(*lease);
         });
     }
     void release()
@@ -398,17 +425,14 @@ public:
     // The window's timer: it learns of an ended jog.
     void timer()
     {
-        std::lock_guard<std::mutex> lock(endMutex_);
-        if (ended_ > 0) {
-            --ended_;
+        if (task_.heard())
             jogging_ = false;
-        }
     }
     // A job started meanwhile: refused while the jog holds the port.
     void secondStart()
     {
         PortLease::Hold second = bench_.lease.take(kLeaseJob);
-        if (second && holding_.load())
+        if (second && task_.holding())
             bench_.gate.fail("a job took the lease while the jog held it");
     }
     ManualJog& jog() { return *jog_; }
@@ -429,9 +453,7 @@ private:
     Bench& bench_;
     std::shared_ptr<ManualJog> jog_;
     bool jogging_ = false;
-    std::atomic<bool> holding_{false};
-    std::mutex endMutex_;
-    int ended_ = 0;
+    TaskEnds task_;
 };
 
 // Checks what holds whenever the machine thread is idle.
@@ -541,7 +563,7 @@ public:
             return;
         }
         running_ = true;
-        holding_.store(true);
+        task_.started();
         bench_.gate.submit(bench_.thread, [this, lease = std::make_shared<PortLease::Hold>(std::move(hold))] {
             bench_.gate.started();
             loopRunning_ = true;
@@ -554,10 +576,7 @@ public:
             // A stop's request ends with the run: it reaches no later one.
             loopRunning_ = false;
             state_->FraesAbbruch = false;
-            holding_.store(false);
-            lease->release();
-            std::lock_guard<std::mutex> lock(endMutex_);
-            ++ended_;
+            task_.ended(*lease);
         });
     }
     // The abort button or the window closing.
@@ -583,16 +602,13 @@ public:
     void secondStart()
     {
         PortLease::Hold second = bench_.lease.take(bench_.roll(2) == 0 ? kLeaseManual : holder_);
-        if (second && holding_.load())
+        if (second && task_.holding())
             bench_.gate.fail("a second start took the lease while the loop held it");
     }
     void timer()
     {
-        std::lock_guard<std::mutex> lock(endMutex_);
-        if (ended_ > 0) {
-            --ended_;
+        if (task_.heard())
             running_ = false;
-        }
     }
     bool running() const { return running_; }
     const JobState& state() const { return *state_; }
@@ -603,10 +619,8 @@ private:
     Loop loop_;
     std::shared_ptr<JobState> state_;
     bool running_ = false;
-    std::atomic<bool> holding_{false};
+    TaskEnds task_;
     bool loopRunning_ = false; // the machine thread's
-    std::mutex endMutex_;
-    int ended_ = 0;
 };
 
 // Random window commands against a loop, seed by seed.
