@@ -64,7 +64,7 @@ bool ManualControl::keyDown(ManualKey key, const std::string& liveCaption)
 void ManualControl::keyDuringJog(ManualKey key)
 {
     if (key == ManualKey::Space && latched_)
-        fertig_ = true;
+        finish();
     if (key == ManualKey::F2)
         toggleLatched();
 }
@@ -79,6 +79,7 @@ void ManualControl::press(ManualKey key, const std::string& liveCaption)
         return;
     }
     fertig_ = false;
+    fertigAtUs_ = -1;
     stopNow_ = false;
     pending_ = isMoveKey(key) ? Pending::Move : Pending::Plain;
     pendingKey_ = key;
@@ -108,12 +109,19 @@ bool ManualControl::runPressed()
 void ManualControl::keyUp()
 {
     if (!latched_)
-        fertig_ = true;
+        finish();
+}
+
+void ManualControl::finish()
+{
+    if (!fertig_)
+        fertigAtUs_ = machine_.clock.nowUs();
+    fertig_ = true;
 }
 
 void ManualControl::stopNow()
 {
-    fertig_ = true;
+    finish();
     stopNow_ = true;
 }
 
@@ -172,8 +180,11 @@ void ManualControl::manualMove(ManualKey key)
     constexpr int kReleaseWayMs = 20;
     std::int64_t stopByUs = -1;
     const auto noteFertig = [&] {
+        // Counted from the release itself: one that came while an earlier
+        // task held the thread has used up part of the time already.
         if (fertig_ && stopByUs < 0)
-            stopByUs = machine_.clock.nowUs() + (kStopWithinMs - kReleaseWayMs - 2) * 1000;
+            stopByUs = (fertigAtUs_ >= 0 ? fertigAtUs_ : machine_.clock.nowUs()) +
+                       (kStopWithinMs - kReleaseWayMs - 2) * 1000;
     };
     // One cycle of a wait: sleep, events; false when the motor must stop now.
     const auto waitCycle = [&] {
@@ -201,7 +212,8 @@ void ManualControl::manualMove(ManualKey key)
         }
         machine_.events.processEvents();
         noteFertig();
-        machine_.events.idle();
+        if (!fertig_) // a stop applied just now is not rested on
+            machine_.events.idle();
     }
     int cycles = 0;
     while (!stopNow_) {

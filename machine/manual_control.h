@@ -73,6 +73,8 @@ public:
 private:
     enum class Pending { None, Plain, Move, Recentre };
     void manualMove(ManualKey key);
+    // Sets Fertig and notes when, for the stop time of the move.
+    void finish();
 
     MachineContext& machine_;
     JobState& state_;
@@ -80,6 +82,7 @@ private:
     ManualKey pendingKey_ = ManualKey::Other;
     bool busy_ = false;
     bool fertig_ = false;
+    std::int64_t fertigAtUs_ = -1; // when Fertig was set
     bool latched_ = false;
     bool stopNow_ = false;
     std::array<std::string, 3> displays_{"0", "0", "0"};
