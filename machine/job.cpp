@@ -503,7 +503,7 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
         beginJob(state, view);
         std::optional<std::vector<std::size_t>> starts = markAndSkip(machine, state, view, options);
         if (!starts)
-            return JobEnd::Refused;
+            return JobEnd::MarkedLineGone;
         state.FraesAbbruch = false;
         state.FraesVorgang = true;
         view.setJobDisplaysVisible(true);

@@ -120,6 +120,7 @@ enum class JobEnd {
     Aborted,    // abort path after the abort button or a time-out
     Failed,     // an error ended the job (reported), then the abort path
     Cancelled,  // run from a line: the user cancelled the question; nothing ran
+    MarkedLineGone, // run from a line: the line is no longer in the list (reported), then the abort path
 };
 
 // The start button. Returns when the job has ended. ListBox2 is the move buffer

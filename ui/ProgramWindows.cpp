@@ -135,8 +135,6 @@ ProgramWindows::ProgramWindows(ProgramSeams seams)
     ueber_ = new TFormUeber(form1_.get());
     anleitung_ = new TFormAnleitung(form1_.get());
     manuell_ = new TFormManuell(setup, form1_.get());
-    // The live display reads the address the settings window shows.
-    manuell_->statusRegisterText = [this] { return einstellungen_->Statusregister()->text().toStdString(); };
     toolbar_ = new TFormToolbar(actions_, form1_.get());
     form1_->attachWindows(toolbar_, anleitung_, ueber_);
 
@@ -217,7 +215,6 @@ void ProgramWindows::showManualWindow()
 {
     if (machineActive())
         return;
-    einstellungen_->showSettings(); // the status register address of the settings in force
     manuell_->exec();
 }
 

@@ -296,7 +296,7 @@ TEST_F(HoldTest, ALineThatNoLongerExistsIsReported)
 {
     view.script = script;
     options.fromScriptLine = 40;
-    EXPECT_EQ(runWithOptions(), JobEnd::Refused);
+    EXPECT_EQ(runWithOptions(), JobEnd::MarkedLineGone);
     ASSERT_EQ(prompter.messages.size(), 2u);
     EXPECT_EQ(prompter.messages[1].text, kRunFromLineMissing);
     EXPECT_TRUE(port->writes.empty());

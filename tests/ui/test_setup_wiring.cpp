@@ -55,5 +55,16 @@ TEST_F(SetupWiringTest, MenuAndButtonsOpenTheSetupWindowsWhileTheMachineIsIdle)
     EXPECT_TRUE(opens(window->menuItem("MenuMotorTest"), w.motorWindow())); // no condition
 }
 
+// The manual window reads the status register the settings name, also when
+// the settings window has never been shown since the address changed.
+TEST_F(SetupWiringTest, ManualWindowReadsTheStatusRegisterOfTheSettings)
+{
+    Window window = start();
+    TFormManuell& manual = window.windows().manualWindow();
+    EXPECT_EQ(manual.statusRegisterText(), "889");
+    settings.setText(Setting::PortAdresse, "632");
+    EXPECT_EQ(manual.statusRegisterText(), "633");
+}
+
 } // namespace
 } // namespace tarvelo::testing

@@ -241,13 +241,13 @@ JobControls::JobControls(JobControlsParts parts, QObject* parent)
     : QObject(parent), parts_(parts), display_(&parts.panel)
 {
     CommandActions& actions = parts_.actions;
-    actions.provide(kFraesBtn, [this] { FraesBtnClick(); });
+    actions.provide(kFraesBtn, [this] { startJob(); });
     actions.provide(kButtonAbbruch, [this] { ButtonAbbruchClick(); });
     actions.action(kButtonAbbruch)->setEnabled(false);
     actions.provide(kButtonPause, [this] { ButtonPauseClick(); });
     actions.action(kButtonPause)->setEnabled(false);
-    actions.provide(kSpindle, [this] { ColorButton16Click(); });
-    actions.provide(kCoolant, [this] { ColorButton17Click(); });
+    actions.provide(kSpindle, [this] { toggleSpindle(); });
+    actions.provide(kCoolant, [this] { toggleCoolant(); });
     parts_.editor.addListener([this](const ScriptChange& change) {
         if (change.selection || change.lines) {
             showButtonColours();
@@ -314,7 +314,7 @@ void JobControls::syncEditingGuard()
     parts_.editor.setAktiv(parts_.state.Aktiv);
 }
 
-void JobControls::FraesBtnClick()
+void JobControls::startJob()
 {
     JobOptions options;
     runJob(options);
@@ -520,12 +520,12 @@ void JobControls::toggleLine(bool (ScriptEditor::*isOn)() const, const char* onC
 }
 
 // The button toggles the state at the line it writes to.
-void JobControls::ColorButton16Click()
+void JobControls::toggleSpindle()
 {
     toggleLine(&ScriptEditor::SpindelEinCheck, "M03", "M05");
 }
 
-void JobControls::ColorButton17Click()
+void JobControls::toggleCoolant()
 {
     toggleLine(&ScriptEditor::KuehlungEinCheck, "M07", "M09");
 }

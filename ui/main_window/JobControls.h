@@ -79,11 +79,14 @@ public:
     void setGcodeView(GcodeView* gcode);
 
     // The handlers of the five buttons (the toolbar copies share them).
-    void FraesBtnClick();
+    // "Fräsen" (FraesBtnClick): runs the script or the open G-code job.
+    void startJob();
     void ButtonAbbruchClick();
     void ButtonPauseClick();
-    void ColorButton16Click();
-    void ColorButton17Click();
+    // The spindle button (ColorButton16Click): writes M03 or M05 into the script.
+    void toggleSpindle();
+    // The coolant button (ColorButton17Click): writes M07 or M09 into the script.
+    void toggleCoolant();
     // The job from the selected script line; nothing without a selection.
     void runFromSelectedLine();
 

@@ -3,44 +3,39 @@
 #include "core/command_openers.h"
 #include "core/file_commands.h"
 #include "core/machine_settings.h"
+#include "core/numbers.h"
 #include "core/prompter.h"
 #include "core/script_editor.h"
 #include "core/script_line.h"
-#include "core/numbers.h"
-#include "machine/outputs.h"
-#include "preview/preview.h"
-#include "machine/port.h"
 #include "preview/view_rules.h"
-#include "ui/main_window/CommandButtons.h"
-#include "ui/main_window/panels/GcodeList.h"
-#include "ui/main_window/GcodeView.h"
-#include "ui/main_window/JobControls.h"
+#include "ui/info_windows/AboutWindow.h"
 #include "ui/info_windows/HelpWindow.h"
-#include "ui/machine_bridge/MachineWorker.h"
-#include "ui/platform/SingleInstance.h"
+#include "ui/main_window/CommandButtons.h"
+#include "ui/main_window/GcodeView.h"
+#include "ui/main_window/GcodeViewSetup.h"
+#include "ui/main_window/HandOverReceiver.h"
+#include "ui/main_window/JobControls.h"
+#include "ui/main_window/MainStatusBar.h"
+#include "ui/main_window/StartUp.h"
+#include "ui/main_window/Toolbar.h"
+#include "ui/main_window/UnreadableLinesNote.h"
+#include "ui/main_window/WindowTitle.h"
+#include "ui/main_window/ZoomControl.h"
+#include "ui/main_window/panels/GcodeList.h"
 #include "ui/main_window/panels/PreviewImage.h"
 #include "ui/main_window/panels/PreviewPanel.h"
 #include "ui/main_window/panels/ScriptList.h"
-#include "ui/main_window/StartUp.h"
-#include "ui/main_window/Toolbar.h"
-#include "ui/info_windows/AboutWindow.h"
-#include "ui/widgets/StatusBar.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
-#include <QFileInfo>
-#include <QLabel>
 #include <QMenuBar>
-#include <QProgressBar>
 #include <QScreen>
 #include <QSlider>
 #include <QStatusBar>
-#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
 
-#include <algorithm>
 #include <utility>
 
 namespace tarvelo {
@@ -94,26 +89,13 @@ void TForm1::attachWindows(TFormToolbar* toolbar, TFormAnleitung* help, TFormUeb
     toolbar_ = toolbar;
     anleitung_ = help;
     ueber_ = about;
-    connect(toolbar_, &TFormToolbar::zoomMoved, TrackBarZoom_, &QSlider::setValue);
+    zoom_->attachToolbar(toolbar_);
     connect(toolbar_, &TFormToolbar::closedByUser, this, &TForm1::toolbarClosedByUser);
-    toolbar_->setZoom(TrackBarZoom_->value());
     // "Bearbeiten" with them: undo and redo change nothing while a job runs.
     job_->setLockedControls({Datei_, Bearbeiten_, Werkzeug_, Extras_, Hilfe_}, {TrackBarZoom_, toolbar_->zoomBar()});
 }
 
-// "Tarvelo 2.4b", and the current file's name after it when there is one; an
-// open G-code file is named as read-only.
-void TForm1::showTitle()
-{
-    QString title = QStringLiteral("Tarvelo ") + QString::fromStdString(state_.Ver);
-    const std::string& file = parts_.files.DateiName();
-    if (gcode_ && gcode_->active())
-        title += QStringLiteral(" - ") + QFileInfo(QString::fromStdString(gcode_->job().path())).fileName() +
-                 QStringLiteral(" (G-Code, schreibgeschützt)");
-    else if (!file.empty())
-        title += QStringLiteral(" - ") + QFileInfo(QString::fromStdString(file)).fileName();
-    setWindowTitle(title);
-}
+void TForm1::showTitle() { setWindowTitle(mainWindowTitle(state_.Ver, parts_.files.DateiName(), gcode_)); }
 
 void TForm1::makeControls()
 {
@@ -129,11 +111,7 @@ void TForm1::makeControls()
                                             parts_.settings, parts_.prompter, parts_.iniPath, parts_.lease,
                                             parts_.worker},
                            this);
-    connect(job_, &JobControls::jobEnded, this, [this] {
-        const QStringList waiting = std::exchange(waitingHandOvers_, {});
-        for (const QString& fileName : waiting)
-            receiveHandOver(fileName);
-    });
+    handOvers_ = new HandOverReceiver(*this, *job_, parts_.files, parts_.prompter);
     ListBox1_ = new ScriptList(parts_.editor, area_);
     // A held job is for looking only: no line of the script is dragged to
     // another place while the job waits to go on with it.
@@ -146,60 +124,10 @@ void TForm1::makeControls()
         makeCommandButton(info, parts_.actions.action(QString::fromUtf8(info.name)), area_);
 
     TrackBarZoom_ = makeZoomBar(area_);
-    TrackBarZoom_->installEventFilter(this);
-    makeZoomMenu();
-    connect(TrackBarZoom_, &QSlider::valueChanged, this, &TForm1::TrackBarZoomChange);
+    zoom_ = new ZoomControl(*TrackBarZoom_, *panel_, this);
 
-    auto* status = new StatusBar(this);
-    setStatusBar(status);
-    machineLabel_ = new QLabel(QStringLiteral("Maschine: ") + QString::fromStdString(parts_.port.describe()), this);
-    machineLabel_->setObjectName(QStringLiteral("MaschineLabel"));
-    statusBar()->setSizeGripEnabled(false);
-    status->addWhole(machineLabel_);
-    if (parts_.worker) {
-        auto* realtime = new QLabel(QString::fromStdString(parts_.worker->realtime().text()), this);
-        realtime->setObjectName(QStringLiteral("EchtzeitLabel"));
-        realtime->setToolTip(QStringLiteral("Ob die Maschinensteuerung mit Echtzeit-Priorität läuft "
-                                            "(siehe README: rtkit oder Limits für die Gruppe lp)."));
-        statusBar()->addWidget(realtime);
-    }
-    makeProgressDisplays();
-}
-
-// A slim progress bar and the time left at the status bar's right end, while a
-// job runs. The bar is as high as a line of the window's font, and the status
-// bar as high as the bar and its margins, so no text is cut.
-void TForm1::makeProgressDisplays()
-{
-    auto* bar = new QProgressBar(this);
-    bar->setObjectName(QStringLiteral("FortschrittBalken"));
-    bar->setTextVisible(true);
-    bar->setAlignment(Qt::AlignCenter);
-    const int lineHeight = bar->fontMetrics().height();
-    bar->setFixedSize(bar->fontMetrics().horizontalAdvance(QStringLiteral("00000 von 00000 Zeilen (100 %)")) + 12,
-                      lineHeight + 2);
-    auto* remaining = new QLabel(this);
-    remaining->setObjectName(QStringLiteral("Restzeit"));
-    remaining->setMinimumWidth(remaining->fontMetrics().horizontalAdvance(QStringLiteral("Restzeit: 00:00:00")) + 4);
-    statusBar()->addPermanentWidget(remaining);
-    statusBar()->addPermanentWidget(bar);
-    statusBar()->setFixedHeight(std::max(16, lineHeight + 6));
-    job_->setProgressDisplays(bar, remaining);
-}
-
-void TForm1::makeZoomMenu()
-{
-    TrackBarZoom_->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto* title = new QAction(QStringLiteral("Zoomfaktor"), TrackBarZoom_);
-    title->setObjectName(QStringLiteral("Zoomfaktor"));
-    title->setEnabled(false);
-    TrackBarZoom_->addAction(title);
-    for (int factor : view::kZoomFactors) {
-        auto* item = new QAction(QStringLiteral("%1x").arg(factor), TrackBarZoom_);
-        item->setObjectName(QStringLiteral("Zoom%1").arg(factor));
-        connect(item, &QAction::triggered, this, [this, factor] { TrackBarZoom_->setValue(factor); });
-        TrackBarZoom_->addAction(item);
-    }
+    const JobProgressDisplays progress = makeMainStatusBar(*this, parts_.port, parts_.worker);
+    job_->setProgressDisplays(progress.bar, progress.remaining);
 }
 
 void TForm1::makeMenus()
@@ -319,19 +247,11 @@ void TForm1::provideCommands()
 // script is off until "Neu" or a script brings the script back.
 void TForm1::makeGcodeView()
 {
-    gcodeList_ = new GcodeList(area_);
-    gcodeList_->contextMenu()->addAction(menuItem(QStringLiteral("MenuAbMarkierterZeile")));
-    std::vector<QAction*> editing;
-    for (const char* name : {"ColorButton2", "ColorButton3", "ColorButton12", "ColorButton15", "ColorButton5",
-                             "ColorButton14", "ColorButton11", "ColorButton8", "ColorButton9", "ColorButton16",
-                             "ColorButton17", "SaveButton"})
-        editing.push_back(parts_.actions.action(QString::fromUtf8(name)));
-    for (const char* name : {"MenuHinzuladen", "MenuSpeichern", "MenuSpeichernUnter"})
-        editing.push_back(menuItem(QString::fromUtf8(name)));
-    gcode_ = new GcodeView(GcodeViewParts{parts_.settings, *panel_, *ListBox1_, *gcodeList_, *statusBar(),
-                                          parts_.prompter, std::move(editing)},
-                           this);
-    job_->setGcodeView(gcode_);
+    const GcodeViewMade made = setUpGcodeView({*area_, *menuBar(), parts_.actions, parts_.files, *job_,
+                                               parts_.settings, *panel_, *ListBox1_, *statusBar(), parts_.prompter},
+                                              this);
+    gcodeList_ = made.list;
+    gcode_ = made.view;
     connect(gcode_, &GcodeView::changed, this, [this] {
         showTitle();
         showHistory_();
@@ -342,39 +262,14 @@ void TForm1::makeGcodeView()
         else
             statusBar()->showMessage(message);
     });
-    parts_.files.setGcodeOpener(
-        [this](const std::string& path, std::string* failure) { return gcode_->open(path, failure); });
+    unreadable_ = std::make_unique<UnreadableLinesNote>(parts_.editor, *statusBar(), parts_.prompter, *gcode_, *job_);
     parts_.files.setScriptListener([this] {
         gcode_->close();
-        showUnreadableLines();
-    });
-    // The note goes once the lines it names are mended or deleted.
-    parts_.editor.addListener([this](const ScriptChange& change) {
-        if (change.lines && !unreadableNote_.isEmpty() && statusBar()->currentMessage() == unreadableNote_ &&
-            unreadableLines(parts_.editor.lines()).empty())
-            statusBar()->clearMessage();
+        unreadable_->showOnOpen();
     });
 }
 
-// A script line that the machine cannot read is passed over by the preview,
-// the job and the export: named in the status bar when the script is opened,
-// until it is mended...
-void TForm1::showUnreadableLines()
-{
-    unreadableNote_ = QString::fromStdString(unreadableLinesNote(unreadableLines(parts_.editor.lines())));
-    if (!unreadableNote_.isEmpty())
-        statusBar()->showMessage(unreadableNote_);
-}
-
-// ...and in a message before a job or an export of the script.
-void TForm1::warnUnreadableLines()
-{
-    if (gcode_->active() || job_->running())
-        return;
-    const std::vector<UnreadableLine> lines = unreadableLines(parts_.editor.lines());
-    if (!lines.empty())
-        parts_.prompter.warn(kFileErrorCaption, unreadableLinesMessage(lines));
-}
+void TForm1::warnUnreadableLines() { unreadable_->warn(); }
 
 QToolButton* TForm1::commandButton(const QString& name) const
 {
@@ -383,24 +278,7 @@ QToolButton* TForm1::commandButton(const QString& name) const
 
 QAction* TForm1::menuItem(const QString& name) const { return menuBar()->findChild<QAction*>(name); }
 
-void TForm1::receiveHandOver(const QString& fileName)
-{
-    if (job_->running()) {
-        waitingHandOvers_ << fileName;
-        return;
-    }
-    const QString name = fileName.trimmed();
-    std::string failure;
-    if (!name.isEmpty() && !parts_.files.loadFile(fileNameBytes(name).toStdString(), &failure)) {
-        // The second start waits for this handler to return: tell it at once,
-        // and show the message afterwards.
-        QTimer::singleShot(0, this, [this, failure] { parts_.prompter.warn(kFileErrorCaption, failure); });
-    }
-    if (isMinimized())
-        showNormal();
-    raise();
-    activateWindow();
-}
+void TForm1::receiveHandOver(const QString& fileName) { handOvers_->receive(fileName); }
 
 // ---- start -----------------------------------------------------------------
 
@@ -435,23 +313,12 @@ void TForm1::FormShow()
     // A G-code file named on the command line was converted before the
     // settings were read: again with the machine's travel per pulse.
     gcode_->refresh();
-    // A note put up before the window showed did not hide the texts under it
-    // (they were not shown yet): once more now.
-    if (!unreadableNote_.isEmpty() && statusBar()->currentMessage() == unreadableNote_) {
-        statusBar()->clearMessage();
-        statusBar()->showMessage(unreadableNote_);
-    }
+    unreadable_->showAgain();
 }
 
 void TForm1::applyStartSettings(const StartSettings& start)
 {
-    ZeroPointAndWorkpiece& zeroPoint = panel_->zeroPointAndWorkpiece();
-    zeroPoint.nullPunktX = view::zeroXFromText(start.zeroPoint.x).value_or(view::kZeroDefault);
-    zeroPoint.nullPunktY = view::zeroYFromText(start.zeroPoint.y).value_or(view::kZeroDefault);
-    zeroPoint.nullPunktAnzeigen = start.zeroPoint.visible;
-    zeroPoint.werkstueckLaenge = "25";
-    zeroPoint.werkstueckBreite = "50";
-    zeroPoint.werkstueckNichtAnzeigen = true;
+    applyStartZeroPoint(panel_->zeroPointAndWorkpiece(), start.zeroPoint);
 
     resize(startWindowSize(start.window, QSize(kDesignWidth, kDesignHeight), screen()));
     if (const QScreen* desktop = screen()) {
@@ -513,24 +380,7 @@ void TForm1::layoutControls()
     TrackBarZoom_->setVisible(buttonsShown);
 }
 
-// ---- view control ----------------------------------------------------------
-
-void TForm1::TrackBarZoomChange(int zoom)
-{
-    panel_->setZoom(zoom);
-    if (toolbar_)
-        toolbar_->setZoom(zoom);
-}
-
 void TForm1::wheelEvent(QWheelEvent* event) { event->accept(); }
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event)
-{
-    // The wheel does not change the zoom.
-    if (event->type() == QEvent::Wheel && watched == TrackBarZoom_)
-        return true;
-    return QMainWindow::eventFilter(watched, event);
-}
 
 // ---- floating toolbar --------------------------------------------------------
 

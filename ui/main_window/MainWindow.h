@@ -7,14 +7,13 @@
 #include "ui/state/MainState.h"
 
 #include <QMainWindow>
-#include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class QAction;
 class QActionGroup;
-class QLabel;
 class QMenu;
 class QSlider;
 class QToolButton;
@@ -28,6 +27,7 @@ class JobControls;
 class FileCommands;
 class GcodeList;
 class GcodeView;
+class HandOverReceiver;
 class MachineWorker;
 class PortLease;
 class MachineSettings;
@@ -39,6 +39,8 @@ class ScriptList;
 class TFormAnleitung;
 class TFormToolbar;
 class TFormUeber;
+class UnreadableLinesNote;
+class ZoomControl;
 struct StartSettings;
 
 // What the main window is handed by the program's window set.
@@ -107,18 +109,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void makeControls();
-    void makeZoomMenu();
-    void makeProgressDisplays();
     void makeMenus();
     void makeToolMenu(QMenu* menu);
     void makeGcodeView();
     void provideCommands();
     void showTitle();
-    void showUnreadableLines();
 
     void FormShow();
     void applyStartSettings(const StartSettings& start);
@@ -126,7 +124,6 @@ private:
     void layoutControls();
     void writeWindowState();
 
-    void TrackBarZoomChange(int zoom);
     void ToolbarClick();
     void toolbarClosedByUser();
 
@@ -138,14 +135,14 @@ private:
     QWidget* area_ = nullptr;
     PreviewPanel* panel_ = nullptr;
     JobControls* job_ = nullptr;
-    QStringList waitingHandOvers_; // arrived during a job
+    HandOverReceiver* handOvers_ = nullptr;
     ScriptList* ListBox1_ = nullptr;
     GcodeList* gcodeList_ = nullptr;
     GcodeView* gcode_ = nullptr;
     std::function<void()> showHistory_; // undo and redo enabled as the script's history and the G-code job allow
     QSlider* TrackBarZoom_ = nullptr;
-    QLabel* machineLabel_ = nullptr;
-    QString unreadableNote_; // the status bar's note on the opened script's unreadable lines
+    ZoomControl* zoom_ = nullptr;
+    std::unique_ptr<UnreadableLinesNote> unreadable_; // the status bar's note on the opened script's unreadable lines
 
     QMenu* Datei_ = nullptr;
     QMenu* Bearbeiten_ = nullptr;

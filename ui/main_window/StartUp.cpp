@@ -10,6 +10,7 @@
 #include "machine/outputs.h"
 #include "machine/port.h"
 #include "machine/port_addresses.h"
+#include "preview/view_rules.h"
 
 namespace tarvelo {
 namespace {
@@ -60,6 +61,16 @@ void switchOutputsOffAtStart(Port& port, const MachineSettings& settings, Prompt
         prompter.warn(kCaption, std::string("Die Ausgänge der Maschine konnten nicht abgeschaltet werden:\n") +
                                     error.what() + "\nBitte prüfen Sie die Portadresse in den Einstellungen.");
     }
+}
+
+void applyStartZeroPoint(ZeroPointAndWorkpiece& zeroPoint, const ZeroPointSettings& stored)
+{
+    zeroPoint.nullPunktX = view::zeroXFromText(stored.x).value_or(view::kZeroDefault);
+    zeroPoint.nullPunktY = view::zeroYFromText(stored.y).value_or(view::kZeroDefault);
+    zeroPoint.nullPunktAnzeigen = stored.visible;
+    zeroPoint.werkstueckLaenge = "25";
+    zeroPoint.werkstueckBreite = "50";
+    zeroPoint.werkstueckNichtAnzeigen = true;
 }
 
 } // namespace tarvelo

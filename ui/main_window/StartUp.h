@@ -7,6 +7,7 @@
 #include <QSize>
 
 #include "core/machine_settings.h"
+#include "ui/state/MainState.h"
 
 class QScreen;
 
@@ -18,6 +19,10 @@ class Prompter;
 // The settings file read into settings; a missing, unreadable or misplaced
 // file is reported and the defaults are used.
 StartSettings readSettingsAtStart(const std::string& iniPath, MachineSettings& settings, Prompter& prompter);
+
+// The stored zero point (a text that is no place gives the default place) and
+// the workpiece's start values: 25 by 50, not shown.
+void applyStartZeroPoint(ZeroPointAndWorkpiece& zeroPoint, const ZeroPointSettings& stored);
 
 // The stored window size, at least the design size and at most the desktop
 // (a hand-edited or damaged file would give a window nobody can see).

@@ -27,8 +27,8 @@ class TFormManuell : public QDialog {
 public:
     explicit TFormManuell(const SetupSeams& seams, QWidget* parent = nullptr);
 
-    // The text of the settings window's status register field, which the live
-    // display reads; the port address plus one until the program connects it.
+    // The status register address the live display reads: the settings' port
+    // address plus one (a test may put another in its place).
     std::function<std::string()> statusRegisterText;
 
     // What the machine side last published.

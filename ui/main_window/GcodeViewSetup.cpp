@@ -1,0 +1,42 @@
+#include "ui/main_window/GcodeViewSetup.h"
+
+#include "core/file_commands.h"
+#include "ui/main_window/CommandButtons.h"
+#include "ui/main_window/GcodeView.h"
+#include "ui/main_window/JobControls.h"
+#include "ui/main_window/panels/GcodeList.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QWidget>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarvelo {
+
+GcodeViewMade setUpGcodeView(const GcodeViewPlace& place, QObject* parent)
+{
+    const auto menuItem = [&place](const char* name) {
+        return place.menuBar.findChild<QAction*>(QString::fromUtf8(name));
+    };
+    auto* list = new GcodeList(&place.area);
+    list->contextMenu()->addAction(menuItem("MenuAbMarkierterZeile"));
+    std::vector<QAction*> editing;
+    for (const char* name : {"ColorButton2", "ColorButton3", "ColorButton12", "ColorButton15", "ColorButton5",
+                             "ColorButton14", "ColorButton11", "ColorButton8", "ColorButton9", "ColorButton16",
+                             "ColorButton17", "SaveButton"})
+        editing.push_back(place.actions.action(QString::fromUtf8(name)));
+    for (const char* name : {"MenuHinzuladen", "MenuSpeichern", "MenuSpeichernUnter"})
+        editing.push_back(menuItem(name));
+    auto* view = new GcodeView(GcodeViewParts{place.settings, place.panel, place.scriptList, *list, place.statusBar,
+                                              place.prompter, std::move(editing)},
+                               parent);
+    place.job.setGcodeView(view);
+    place.files.setGcodeOpener(
+        [view](const std::string& path, std::string* failure) { return view->open(path, failure); });
+    return {list, view};
+}
+
+} // namespace tarvelo
