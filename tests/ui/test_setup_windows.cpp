@@ -1,5 +1,6 @@
 // The wiring of the setup windows to their machine procedures, on the
-// simulated machine in virtual time.
+// simulated machine in virtual time. Made without the program's machine
+// thread, each window runs its loops on one of its own.
 #include "core/machine_settings.h"
 #include "machine/clock.h"
 #include "machine/simulated_machine.h"
@@ -22,7 +23,10 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+
 #include <fstream>
+#include <future>
 #include <sstream>
 
 namespace tarvelo::testing {
@@ -75,6 +79,13 @@ bool waitForCalibrationEnd(TFormEinstellungen& form)
         QThread::msleep(1);
     }
     return !form.calibrating();
+}
+
+// What the machine thread has queued for the window so far, shown.
+void settle(MachineWorker& worker)
+{
+    worker.thread().waitIdle();
+    QCoreApplication::processEvents();
 }
 
 TEST_F(SetupWindowsTest, SettingsWindowCalibrationButtonsFillTheirFields)
@@ -151,12 +162,15 @@ TEST_F(SetupWindowsTest, MotorWindowShowsTheBenchAndStopsItsMotorWhenClosed)
     settings.setText(Setting::SensorNull, "119");
     TFormMotor form(seams());
     form.show();
+    settle(form.worker());
     EXPECT_EQ(form.edit("EditPort")->text(), "888");
     EXPECT_EQ(form.edit("Edit6")->text(), "119");
     form.button("SpeedButton1")->click();
+    settle(form.worker());
     EXPECT_EQ(form.button("SpeedButton1")->text(), "OFF");
     EXPECT_EQ(port->values(), (std::vector<int>{16}));
     form.close();
+    settle(form.worker());
     EXPECT_EQ(port->values(), (std::vector<int>{16, 0}));
     EXPECT_EQ(form.button("SpeedButton1")->text(), "ON");
     // Esc hides the window without a close event: the motor stops all the same.
@@ -164,9 +178,15 @@ TEST_F(SetupWindowsTest, MotorWindowShowsTheBenchAndStopsItsMotorWhenClosed)
     form.button("SpeedButton1")->click();
     QTest::keyClick(&form, Qt::Key_Escape);
     EXPECT_FALSE(form.isVisible());
+    settle(form.worker());
     EXPECT_EQ(port->values(), (std::vector<int>{16, 0, 16, 0}));
 
+    // Readings recorded on the idle machine thread; any command after them
+    // has the bench published and drawn.
     form.bench().ListBox1 = {"120", "248"};
+    form.findChild<QCheckBox*>("CheckBox3")->click();
+    settle(form.worker());
+    ASSERT_EQ(form.shown().ListBox1, (std::vector<std::string>{"120", "248"}));
     const std::string path = dir.filePath("lesungen.txt").toStdString();
     form.chooseSaveFile = [&] { return std::optional<std::string>(path); };
     form.button("SpeedButton10")->click();
@@ -182,20 +202,37 @@ TEST_F(SetupWindowsTest, ManualWindowJogsWhileTheKeyIsHeld)
     settings.setText(Setting::XSens, "44"); // the pulse at which the move stops is seen
     TFormManuell form(seams());
     form.show();
+    form.Timer1().stop();
+    settle(form.worker());
     EXPECT_EQ(port->values(), (std::vector<int>{0}));
     form.Timer1Timer();
+    settle(form.worker());
     EXPECT_EQ(form.SensWert()->text(), "120");
-    // The release waits in the queue and reaches the running move at its first pass.
-    QCoreApplication::postEvent(&form, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier));
+    // The release comes while the machine thread is still busy and reaches
+    // the move at its first pass.
+    std::promise<void> unblock;
+    form.worker().thread().run([gate = unblock.get_future().share()] { gate.wait(); });
     QTest::keyPress(&form, Qt::Key_Right);
+    ASSERT_TRUE(form.jogging());
+    QTest::keyRelease(&form, Qt::Key_Right);
+    unblock.set_value();
+    for (int i = 0; i < 5000 && form.jogging(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QThread::msleep(1);
+    }
+    ASSERT_FALSE(form.jogging());
     EXPECT_EQ(port->values(), (std::vector<int>{0, 8, 0}));
     EXPECT_EQ(form.display(Axis::X)->text(), "0,043");
-    EXPECT_EQ(state.XWar, "rechts");
-    EXPECT_FALSE(state.Aktiv);
+    // The jog works on the machine's flags, not the main window's.
+    EXPECT_EQ(form.worker().machineState().XWar, "rechts");
+    EXPECT_FALSE(form.worker().machineState().Aktiv);
+    EXPECT_EQ(state.XWar, JobState{}.XWar);
 
     QTest::keyClick(&form, Qt::Key_F2);
+    settle(form.worker());
     EXPECT_TRUE(form.Shape2()->isVisibleTo(&form));
     form.findChild<QToolButton*>("SpeedButton1")->click();
+    settle(form.worker());
     EXPECT_EQ(form.display(Axis::X)->text(), "0");
     form.close();
     EXPECT_FALSE(form.Timer1().isActive());

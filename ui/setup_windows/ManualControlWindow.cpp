@@ -35,22 +35,19 @@ ManualKey manualKey(int key)
     return ManualKey::Other;
 }
 
-// The jog where it lives: on the machine thread with its own job flags, or
-// in the window's thread with the window's loops on the main window's.
-std::shared_ptr<ManualJog> makeJog(const SetupSeams& seams, MachineLoops& loops)
+// The jog on the machine thread works on the machine's own flags: the last
+// directions it leaves are the ones the next job or jog takes up its
+// backlash from.
+std::shared_ptr<ManualJog> makeJog(const SetupSeams& seams, MachineWorker& worker)
 {
-    if (!seams.worker)
-        return std::make_shared<ManualJog>(loops.context(), &seams.state);
-    // The jog works on the machine's own flags: the last directions it leaves
-    // are the ones the next job or jog takes up its backlash from.
-    return std::make_shared<ManualJog>(seams.worker->context(seams.port, seams.settings),
-                                       &seams.worker->machineState());
+    return std::make_shared<ManualJog>(worker.context(seams.port, seams.settings), &worker.machineState());
 }
 
 } // namespace
 
 TFormManuell::TFormManuell(const SetupSeams& seams, QWidget* parent)
-    : QDialog(parent), seams_(seams), loops_(seams, [this] { render(); }), jog_(makeJog(seams, loops_))
+    : QDialog(parent), seams_(seams), ownWorker_(ownWorkerUnlessGiven(seams)),
+      worker_(seams.worker ? *seams.worker : *ownWorker_), jog_(makeJog(seams, worker_))
 {
     setObjectName(QStringLiteral("FormManuell"));
     setWindowTitle(QStringLiteral(" Manuell"));
@@ -73,6 +70,11 @@ TFormManuell::TFormManuell(const SetupSeams& seams, QWidget* parent)
         }
     });
     render();
+}
+
+TFormManuell::~TFormManuell()
+{
+    stopJog();
 }
 
 void TFormManuell::makeControls()
@@ -171,13 +173,7 @@ void TFormManuell::render()
 
 void TFormManuell::toJog(std::function<void(ManualJog&)> command, bool urgent)
 {
-    if (!seams_.worker) {
-        command(*jog_);
-        jog_->publish();
-        render();
-        return;
-    }
-    MachineWorker& worker = *seams_.worker;
+    MachineWorker& worker = worker_;
     worker.commands().post(
         [jog = jog_, command = std::move(command)] {
             command(*jog);
@@ -202,20 +198,16 @@ void TFormManuell::Timer1Timer()
         render(); // the port is the jog's: show its travel instead
         return;
     }
-    if (!seams_.worker) {
-        showLiveStatus(readLiveStatus(seams_.port, statusRegisterText(), seams_.settings.text(Setting::SensorNull)));
-        return;
-    }
     // The machine thread reads, while nobody else drives the port; a reading
     // still on its way is not asked for twice.
     if (liveReading_ || (seams_.lease && seams_.lease->busy()))
         return;
     liveReading_ = true;
-    seams_.worker->readLiveStatus(seams_.port, statusRegisterText(), seams_.settings.text(Setting::SensorNull), this,
-                                  [this](const LiveStatus& live) {
-                                      liveReading_ = false;
-                                      showLiveStatus(live);
-                                  });
+    worker_.readLiveStatus(seams_.port, statusRegisterText(), seams_.settings.text(Setting::SensorNull), this,
+                           [this](const LiveStatus& live) {
+                               liveReading_ = false;
+                               showLiveStatus(live);
+                           });
 }
 
 void TFormManuell::showLiveStatus(const LiveStatus& live)
@@ -230,9 +222,9 @@ void TFormManuell::report(const std::string& text)
 }
 
 // Everything off, on opening and on "Schließen": under the lease like every
-// write, so a port that someone else drives is left alone. On the machine
-// thread the write comes after what runs there (a jog ending with the
-// window); the settings go with it as they are now.
+// write, so a port that someone else drives is left alone. The write comes
+// after what runs on the machine thread (a jog ending with the window); the
+// settings go with it as they are now.
 void TFormManuell::switchOutputsOff()
 {
     // The error text, empty when the write went through or was not ours to make.
@@ -247,13 +239,7 @@ void TFormManuell::switchOutputsOff()
         }
         return {};
     };
-    if (!seams_.worker) {
-        const std::string error = write();
-        if (!error.empty())
-            report(error);
-        return;
-    }
-    MachineWorker& worker = *seams_.worker;
+    MachineWorker& worker = worker_;
     worker.thread().run([&worker, write = std::move(write), window = QPointer<TFormManuell>(this)] {
         const std::string error = write();
         if (!error.empty())
@@ -267,41 +253,22 @@ void TFormManuell::switchOutputsOff()
 void TFormManuell::keyPressEvent(QKeyEvent* event)
 {
     const ManualKey key = manualKey(event->key());
-    if (seams_.worker && key != ManualKey::Other) {
-        keyOnMachineThread(key, event);
+    if (key == ManualKey::Other) {
+        QDialog::keyPressEvent(event); // not the jog's: Esc and the rest as in any dialog
         return;
     }
-    bool consumed = false;
-    try {
-        consumed = jog_->control().keyDown(key, SensWert_->text().toStdString());
-    } catch (const ConversionError& e) {
-        report(e.what());
-    } catch (const PortError& e) {
-        report(e.what());
-    }
-    jog_->publish();
-    render();
-    if (consumed || key != ManualKey::Other)
-        event->accept();
-    else
-        QDialog::keyPressEvent(event);
+    keyOnMachineThread(key, event);
 }
 
 void TFormManuell::keyReleaseEvent(QKeyEvent* event)
 {
     // Auto-repeat sends releases between the repeated presses: the key is still held.
-    if (!event->isAutoRepeat()) {
-        if (!seams_.worker) {
-            jog_->control().keyUp();
-            jog_->publish();
-        } else if (jogging_) {
-            toJog([](ManualJog& jog) { jog.control().keyUp(); }, true);
-        }
-    }
+    if (!event->isAutoRepeat() && jogging_)
+        toJog([](ManualJog& jog) { jog.control().keyUp(); }, true);
     QDialog::keyReleaseEvent(event);
 }
 
-// A key on the machine thread: a press starts the jog there (the lease first),
+// A key of the jog: a press starts the jog there (the lease first),
 // the repeated presses of a held key change nothing, and while a jog runs the
 // space bar and F2 go to it. The press goes in two halves: the key as a
 // command, in order with the release and every other command that follows
@@ -321,7 +288,7 @@ void TFormManuell::keyOnMachineThread(ManualKey key, QKeyEvent* event)
         return;
     jogging_ = true;
     toJog([key, caption = SensWert_->text().toStdString()](ManualJog& jog) { jog.control().press(key, caption); });
-    MachineWorker& worker = *seams_.worker;
+    MachineWorker& worker = worker_;
     worker.thread().run([&worker, jog = jog_,
                          lease = std::make_shared<PortLease::Hold>(std::move(hold)),
                          window = QPointer<TFormManuell>(this)] {
@@ -359,8 +326,8 @@ void TFormManuell::jogEnded(const std::string& error, const std::string& gaps)
 
 void TFormManuell::stopJog()
 {
-    // With a machine thread, nothing runs there for us unless a press was sent.
-    if (!seams_.worker || jogging_)
+    // Nothing runs on the machine thread for us unless a press was sent.
+    if (jogging_)
         toJog([](ManualJog& jog) { jog.control().stopNow(); }, true);
 }
 

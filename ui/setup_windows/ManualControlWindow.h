@@ -6,7 +6,7 @@
 // and draws the snapshot the machine side publishes.
 #include "machine/manual_control.h"
 #include "machine/port_lease.h"
-#include "ui/machine_bridge/MachineLoops.h"
+#include "ui/machine_bridge/SetupSeams.h"
 
 #include "machine/live_status.h"
 
@@ -22,10 +22,18 @@ class QToolButton;
 
 namespace tarvelo {
 
+class MachineWorker;
+
 class TFormManuell : public QDialog {
     Q_OBJECT
 public:
+    // The jog runs on seams.worker; a window made without one makes its own.
     explicit TFormManuell(const SetupSeams& seams, QWidget* parent = nullptr);
+    // A jog still running ends with the window.
+    ~TFormManuell() override;
+
+    // The machine thread the jog and the live readings run on.
+    MachineWorker& worker() { return worker_; }
 
     // The status register address the live display reads: the settings' port
     // address plus one (a test may put another in its place).
@@ -66,10 +74,10 @@ private:
     void showLiveStatus(const LiveStatus& live);
 
     SetupSeams seams_;
-    MachineLoops loops_;
-    // On the machine thread the jog works on its own copy of the job flags,
-    // handed over with the press and back when the jog ends; in the window's
-    // thread on the main window's. Shared with the commands on their way.
+    std::unique_ptr<MachineWorker> ownWorker_; // only without seams.worker
+    MachineWorker& worker_;
+    // The jog on the machine thread, on the machine's own flags. Shared with
+    // the commands and tasks on their way there.
     std::shared_ptr<ManualJog> jog_;
     bool jogging_ = false;     // a press was sent and its end has not come back
     bool liveReading_ = false; // a live reading waits on the machine thread

@@ -87,9 +87,6 @@ struct TFormMotor::Shared {
         Shared& shared_;
     };
 
-    // The bench in the window's thread, on the window's loops.
-    explicit Shared(MachineContext& windowThread) : bench(windowThread) {}
-    // The bench on the machine thread.
     Shared(MachineWorker& worker, Port& port, MachineSettings& settings)
         : pump(std::in_place, worker.thread().events(), *this),
           context(worker.context(port, settings, *pump)),
@@ -119,7 +116,7 @@ struct TFormMotor::Shared {
         copyForDisplay(published, published.ListBox1, view);
     }
 
-    std::optional<Pump> pump;
+    std::optional<Pump> pump; // made in place: the context keeps its address
     std::optional<MachineContext> context;
     MotorTest bench;
     std::mutex mutex;
@@ -128,9 +125,9 @@ struct TFormMotor::Shared {
 };
 
 TFormMotor::TFormMotor(const SetupSeams& seams, QWidget* parent)
-    : QDialog(parent), seams_(seams), loops_(seams, [this] { render(); }),
-      shared_(seams.worker ? std::make_shared<Shared>(*seams.worker, seams.port, seams.settings)
-                           : std::make_shared<Shared>(loops_.context()))
+    : QDialog(parent), seams_(seams), ownWorker_(ownWorkerUnlessGiven(seams)),
+      worker_(seams.worker ? *seams.worker : *ownWorker_),
+      shared_(std::make_shared<Shared>(worker_, seams.port, seams.settings))
 {
     setObjectName(QStringLiteral("FormMotor"));
     setWindowTitle(QStringLiteral(" Tarvelo  Motor-Test"));
@@ -168,9 +165,7 @@ TFormMotor::TFormMotor(const SetupSeams& seams, QWidget* parent)
 // A bench still busy on the machine thread ends as a closed window ends it.
 TFormMotor::~TFormMotor()
 {
-    if (!seams_.worker)
-        return;
-    MachineWorker& worker = *seams_.worker;
+    MachineWorker& worker = worker_;
     worker.commands().post([shared = shared_] { shared->bench.FormClose(); }, true);
     worker.thread().run([&worker] { worker.thread().events().processEvents(); });
 }
@@ -179,12 +174,7 @@ MotorTest& TFormMotor::bench() { return shared_->bench; }
 
 void TFormMotor::handle(std::function<void(MotorTest&)> handler, bool urgent)
 {
-    if (!seams_.worker) {
-        handler(shared_->bench);
-        render();
-        return;
-    }
-    MachineWorker& worker = *seams_.worker;
+    MachineWorker& worker = worker_;
     worker.commands().post([shared = shared_, handler = std::move(handler)] { handler(shared->bench); }, urgent);
     // A running test applies the command at its next pass; otherwise this
     // task does. Then the window shows the result.
@@ -206,12 +196,7 @@ void TFormMotor::handleDriving(std::function<void(MotorTest&)> handler)
     if (loopRunning_)
         return;
     loopRunning_ = true;
-    if (!seams_.worker) {
-        handler(shared_->bench);
-        loopEnded();
-        return;
-    }
-    MachineWorker& worker = *seams_.worker;
+    MachineWorker& worker = worker_;
     worker.thread().run([shared = shared_, &worker, handler = std::move(handler), window = QPointer<TFormMotor>(this)] {
         handler(shared->bench);
         shared->publish(true);
@@ -453,10 +438,7 @@ QLineEdit* TFormMotor::edit(const QString& objectName) const { return findChild<
 
 void TFormMotor::render()
 {
-    if (seams_.worker)
-        shared_->take(shown_);
-    else
-        copyForDisplay(shared_->bench, shared_->bench.ListBox1, shown_);
+    shared_->take(shown_);
     paint();
 }
 
@@ -517,8 +499,7 @@ void TFormMotor::showEvent(QShowEvent* event)
     }
     handle([port = seams_.settings.text(Setting::PortAdresse), null = seams_.settings.text(Setting::SensorNull)](
                MotorTest& bench) { bench.FormShow(port, null); });
-    if (seams_.worker)
-        showTimer_.start(40);
+    showTimer_.start(40);
 }
 
 // Hidden by any means (closed, Esc, the close button): the tests end and a
@@ -532,11 +513,7 @@ void TFormMotor::hideEvent(QHideEvent* event)
         return;
     showTimer_.stop();
     handle([](MotorTest& bench) { bench.FormClose(); }, true);
-    if (!seams_.worker) {
-        lease_.release();
-        return;
-    }
-    MachineWorker& worker = *seams_.worker;
+    MachineWorker& worker = worker_;
     worker.thread().run([&worker, window = QPointer<TFormMotor>(this)] {
         worker.toWindow([window] {
             if (window && !window->isVisible())

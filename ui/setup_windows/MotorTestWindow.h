@@ -3,20 +3,19 @@
 // own port address and values. The procedures and the window's state live in
 // MotorTest (machine/); the window shows that state and forwards its clicks.
 //
-// With a machine thread, the bench is that thread's: every click and every
-// field edit goes there as a command, which a running test applies at its next
-// pass (the stop buttons at once); the input test, the cycle test and the
-// measurement run there as tasks. The thread publishes a copy of the bench at
-// every pass, and the window shows the latest copy on its timer. Without a
-// machine thread (tests of the window alone) the handlers run in the window's
-// thread and the loops process the window's events.
+// The bench is the machine thread's (the program's, or the window's own when
+// it is made without one): every click and every field edit goes there as a
+// command, which a running test applies at its next pass (the stop buttons at
+// once); the input test, the cycle test and the measurement run there as
+// tasks. The thread publishes a copy of the bench at every pass, and the
+// window shows the latest copy on its timer.
 //
 // The window holds the port lease as long as it is open: nothing else drives
 // the port meanwhile, and it does not open while something else does. Of its
 // own three tests only one runs at a time; a second start is ignored.
 #include "machine/motor_test.h"
 #include "machine/port_lease.h"
-#include "ui/machine_bridge/MachineLoops.h"
+#include "ui/machine_bridge/SetupSeams.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -37,6 +36,7 @@ class QToolButton;
 namespace tarvelo {
 
 class HoldButton;
+class MachineWorker;
 
 class TFormMotor : public QDialog {
     Q_OBJECT
@@ -44,8 +44,10 @@ public:
     explicit TFormMotor(const SetupSeams& seams, QWidget* parent = nullptr);
     ~TFormMotor() override;
 
-    // The bench. With a machine thread it is that thread's: read it only
-    // while the thread is idle.
+    // The machine thread the bench lives on.
+    MachineWorker& worker() { return worker_; }
+    // The bench. It is the machine thread's: touch it only while the thread
+    // is idle.
     MotorTest& bench();
     // What the window shows: the bench as of its last copy.
     const MotorTestView& shown() const { return shown_; }
@@ -66,7 +68,7 @@ protected:
 private:
     void makeControls();
     struct Shared;
-    // A handler that only sets or writes: run now, or sent to the machine thread.
+    // A handler that only sets or writes, sent to the machine thread.
     void handle(std::function<void(MotorTest&)> handler, bool urgent = false);
     // A test that loops (input test, cycle test, measurement); ignored while one runs.
     void handleDriving(std::function<void(MotorTest&)> handler);
@@ -75,7 +77,8 @@ private:
     void SpeedButton10Click();
 
     SetupSeams seams_;
-    MachineLoops loops_;
+    std::unique_ptr<MachineWorker> ownWorker_; // only without seams.worker
+    MachineWorker& worker_;
     std::shared_ptr<Shared> shared_; // the bench, shared with the tasks on the machine thread
     MotorTestView shown_;
     int paintedTextsSet_ = -1;

@@ -11,7 +11,7 @@
 #include "machine/live_status.h"
 #include "machine/machine_context.h"
 #include "machine/port_lease.h"
-#include "ui/machine_bridge/MachineLoops.h"
+#include "ui/machine_bridge/SetupSeams.h"
 
 #include <QDialog>
 #include <QTimer>
