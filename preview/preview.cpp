@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 namespace tarvelo {
@@ -35,9 +36,81 @@ void penTo(Canvas& canvas, Readouts& readouts, long long x, long long y)
     readouts.yPos = y;
 }
 
+// The operand from the character after key up to the next blank, as
+// operandText(line, key) reads it, but without a copy: the pass reads three or
+// four of them per line.
+std::string_view operandAfter(std::string_view line, char key)
+{
+    std::size_t start = line.find(key);
+    if (start == std::string_view::npos)
+        return {};
+    // One character on: the key's byte and any continuation bytes after it.
+    ++start;
+    while (start < line.size() && (static_cast<unsigned char>(line[start]) & 0xC0) == 0x80)
+        ++start;
+    const std::string_view rest = line.substr(start);
+    return rest.substr(0, rest.find(' '));
+}
+
+// A number as the dialogs write it: an optional minus, digits, and after a
+// comma at least one more digit, 15 digits at most. Its digits make a whole
+// number below 2^53 and the power of ten is exact, so the one division rounds
+// exactly as parseDecimal() does. Anything else is left to parseDecimal().
+bool readPlainDecimal(std::string_view text, double& out)
+{
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative)
+        ++i;
+    std::uint64_t whole = 0;
+    std::size_t digits = 0;
+    std::size_t fractionDigits = 0;
+    const auto takeDigits = [&](std::size_t& count) {
+        while (i < text.size() && isDigit(text[i]) && digits < 16) {
+            whole = whole * 10 + static_cast<std::uint64_t>(text[i] - '0');
+            ++digits;
+            ++count;
+            ++i;
+        }
+        return count > 0;
+    };
+    std::size_t wholeDigits = 0;
+    if (!takeDigits(wholeDigits))
+        return false;
+    if (i < text.size() && text[i] == ',') {
+        ++i;
+        if (!takeDigits(fractionDigits))
+            return false;
+    }
+    if (i != text.size() || digits > 15)
+        return false;
+    const double value = static_cast<double>(whole) / kPowersOfTen[fractionDigits];
+    out = negative ? -value : value;
+    return true;
+}
+
 double readDecimal(std::string_view line, char key)
 {
-    return parseDecimal(operandText(line, key));
+    const std::string_view text = operandAfter(line, key);
+    double value = 0.0;
+    if (readPlainDecimal(text, value))
+        return value;
+    return parseDecimal(text);
+}
+
+// The command at character positions 6 to 8. The lines of an expanded list
+// start with ASCII, where characters are bytes; any other line goes the long
+// way through commandCode().
+std::string_view commandOf(std::string_view line, std::string& spare)
+{
+    if (line.size() >= 8 &&
+        std::all_of(line.begin(), line.begin() + 8, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return line.substr(5, 3);
+    spare = commandCode(line);
+    return spare;
 }
 
 // A move of (x, y) mm ends at Round(pen + zoom * x), Round(pen - zoom * y):
@@ -60,22 +133,31 @@ struct Pen {
     int width;      // the cutting width
 };
 
+// The summed infeed of a pass. The depth read-out shows it once the first
+// straight line has been read; only its last value can be seen, so it is
+// written as text once, when the pass stops (formatting a number costs more
+// than drawing a short line).
+struct Depth {
+    double infeed = 0.0;
+    bool shown = false;
+
+    void writeTo(Readouts& readouts) const
+    {
+        if (shown)
+            readouts.zPosmm = formatGeneral(infeed);
+    }
+};
+
 // "G01": a cut when Z is 0; an infeed (Z not 0) only counts in the depth read-out.
-// depthShown: the read-out already shows infeed (a cut leaves it as it is, so
-// the text is written only when the depth changes, not for every cut).
-void drawStraight(Canvas& canvas, std::string_view line, int zoom, Readouts& readouts,
-                  double& infeed, bool& depthShown)
+void drawStraight(Canvas& canvas, std::string_view line, int zoom, Readouts& readouts, Depth& depth)
 {
     const double x = readDecimal(line, 'X');
     const double y = readDecimal(line, 'Y');
     const double z = readDecimal(line, 'Z');
     if (z == 0.0)
         penTo(canvas, readouts, endX(readouts, zoom, x), endY(readouts, zoom, y));
-    if (z == 0.0 && depthShown)
-        return;
-    infeed += z;
-    readouts.zPosmm = formatGeneral(infeed);
-    depthShown = true;
+    depth.infeed += z;
+    depth.shown = true;
 }
 
 // "G00": thin and red (grey when skipped), X first, then Y, as the machine travels.
@@ -98,11 +180,11 @@ void drawRapid(Canvas& canvas, std::string_view line, int zoom, const Pen& pen,
 // A rapid of a G-code file ("G01 ...  (G0)"): drawn as the straight line
 // the machine travels, but thin and in the colour of a positioning move.
 void drawConvertedRapid(Canvas& canvas, std::string_view line, int zoom, Rgb color, const Pen& pen,
-                        Readouts& readouts, double& infeed, bool& depthShown)
+                        Readouts& readouts, Depth& depth)
 {
     canvas.setPenWidth(1);
     canvas.setPenColor(color);
-    drawStraight(canvas, line, zoom, readouts, infeed, depthShown);
+    drawStraight(canvas, line, zoom, readouts, depth);
     canvas.setPenColor(pen.color);
     canvas.setPenWidth(pen.width);
 }
@@ -126,6 +208,17 @@ double stepAngle(int q, long long k, long long rp)
 // angle grows with k, so they are the first ones.
 long long stepsUpTo(int q, long long rp, long long limit)
 {
+    // A step's angle lies between q * 90 and q * 90 + 90 (asin of 1 may come
+    // out a hair above 90): a whole-degree limit outside that needs no search,
+    // and at the quarter's start only a radius too large to draw does.
+    if (limit < q * 90)
+        return 0;
+    // Step 1 lies past the quarter's start by at least asin(2^-40) degrees,
+    // far more than the last bit of a number below 360.
+    if (limit == q * 90 && rp < (1LL << 40))
+        return 0;
+    if (limit > q * 90 + 90)
+        return rp;
     long long low = 0; // steps 1..low are at or before the limit
     long long high = rp;
     while (low < high) {
@@ -222,8 +315,9 @@ void drawArcQuarter(Canvas& canvas, int q, long long rp, long long aw, long long
         const Point p = point(k - 1);
         return !(inside(p.x, xGrows, highX, false) && inside(p.y, yGrows, highY, false));
     };
-    const long long s1 = firstHolding(k1, k2, reached);
-    const long long s2 = firstHolding(k1, k2, left) - 1;
+    // Mostly the whole run lies near the picture: no search then.
+    const long long s1 = reached(k1) ? k1 : firstHolding(k1, k2, reached);
+    const long long s2 = !left(k2) ? k2 : firstHolding(k1, k2, left) - 1;
     if (s1 <= s2) {
         if (s1 > k1) {
             const Point p = point(s1 - 1);
@@ -375,9 +469,9 @@ void PreviewPass::drawLines(Canvas& canvas, const ViewState& view, int findeElem
     pen.width = cuttingPenWidth(view);
     canvas.setPenWidth(pen.width);
     canvas.moveTo(toCanvas(readouts.xPos), toCanvas(readouts.yPos));
-    double infeed = 0.0;
-    bool depthShown = false;
+    Depth depth;
     const LineView lines = expandedList();
+    std::string spare;
     for (std::size_t i = first; i < last; ++i) {
         const std::string_view line = lines[i];
         const bool skipped = i < skippedEnd;
@@ -387,23 +481,25 @@ void PreviewPass::drawLines(Canvas& canvas, const ViewState& view, int findeElem
         pen.color = sought ? colors::kLime : pen.normal;
         pen.rapid = soughtOwn ? colors::kLime : skipped ? colors::kSkipped : colors::kRed;
         canvas.setPenColor(pen.color);
-        const std::string code = commandCode(line);
+        const std::string_view code = commandOf(line, spare);
         try {
             if (code == "G01" && isConvertedRapid(line))
                 drawConvertedRapid(canvas, line, view.zoom,
                                    sought ? colors::kLime : skipped ? colors::kSkipped : colors::kRed, pen,
-                                   readouts, infeed, depthShown);
+                                   readouts, depth);
             else if (code == "G01")
-                drawStraight(canvas, line, view.zoom, readouts, infeed, depthShown);
+                drawStraight(canvas, line, view.zoom, readouts, depth);
             else if (code == "G00")
                 drawRapid(canvas, line, view.zoom, pen, readouts);
             else if (code == "G02" || code == "G03")
                 drawArc(canvas, line, view.zoom, code == "G02", pen, readouts);
         } catch (const ConversionError& e) {
+            depth.writeTo(readouts);
             error = conversionError(i, line, e);
             return;
         }
     }
+    depth.writeTo(readouts);
 }
 
 std::optional<PassError> PreviewPass::neuZeichnen(Canvas& canvas, const ViewState& view,

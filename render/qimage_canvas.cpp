@@ -2,6 +2,8 @@
 
 #include <QPen>
 
+#include <cstring>
+
 #include <vector>
 
 namespace tarvelo {
@@ -52,6 +54,14 @@ QPainter& QImageCanvas::painter()
     return *painter_;
 }
 
+QPainter& QImageCanvas::strokingPainter()
+{
+    QPainter& p = painter();
+    if (penPending_)
+        applyPen();
+    return p;
+}
+
 void QImageCanvas::endPainting()
 {
     if (painter_) {
@@ -62,22 +72,22 @@ void QImageCanvas::endPainting()
 
 void QImageCanvas::applyPen()
 {
+    penPending_ = false;
     if (!painter_)
         return;
     // Wide pens have round ends and joins, so a chain of short segments (an arc)
     // draws as one smooth stroke.
-    QPen pen(penColor_, penWidth_, Qt::SolidLine,
+    QPen pen(toQColor(penColor_), penWidth_, Qt::SolidLine,
              penWidth_ > 1 ? Qt::RoundCap : Qt::SquareCap, Qt::RoundJoin);
     painter_->setPen(pen);
 }
 
 void QImageCanvas::setPenColor(Rgb color)
 {
-    const QColor c = toQColor(color);
-    if (c == penColor_)
+    if (color == penColor_)
         return;
-    penColor_ = c;
-    applyPen();
+    penColor_ = color;
+    penPending_ = true;
 }
 
 void QImageCanvas::setPenWidth(int width)
@@ -86,7 +96,7 @@ void QImageCanvas::setPenWidth(int width)
     if (width == penWidth_)
         return;
     penWidth_ = width;
-    applyPen();
+    penPending_ = true;
 }
 
 void QImageCanvas::setBrushColor(Rgb color)
@@ -101,13 +111,13 @@ void QImageCanvas::moveTo(int x, int y) { pen_ = QPoint(x, y); }
 void QImageCanvas::lineTo(int x, int y)
 {
     const QPoint to(x, y);
-    painter().drawLine(pen_, to);
+    strokingPainter().drawLine(pen_, to);
     pen_ = to;
 }
 
 void QImageCanvas::rectangle(int x1, int y1, int x2, int y2)
 {
-    QPainter& p = painter();
+    QPainter& p = strokingPainter();
     p.fillRect(QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1)).normalized(), brushColor_);
     p.setBrush(Qt::NoBrush);
     p.drawRect(strokeBox(x1, y1, x2, y2));
@@ -116,7 +126,7 @@ void QImageCanvas::rectangle(int x1, int y1, int x2, int y2)
 
 void QImageCanvas::ellipse(int x1, int y1, int x2, int y2)
 {
-    painter().drawEllipse(strokeBox(x1, y1, x2, y2));
+    strokingPainter().drawEllipse(strokeBox(x1, y1, x2, y2));
 }
 
 // QPainter has no flood fill, so this one works on the pixels: a scanline fill
@@ -186,6 +196,12 @@ void QImageCanvas::restoreCopy()
     if (kept_.isNull())
         return;
     endPainting();
+    if (image_.size() == kept_.size() && image_.format() == kept_.format() &&
+        image_.bytesPerLine() == kept_.bytesPerLine()) {
+        // Into the picture's own pixels: a full pass allocates no new picture.
+        std::memcpy(image_.bits(), kept_.constBits(), static_cast<std::size_t>(kept_.sizeInBytes()));
+        return;
+    }
     image_ = kept_.copy();
 }
 

@@ -38,14 +38,19 @@ public:
 
 private:
     QPainter& painter();
+    // The painter with the pen as last set: a pen change only takes effect at
+    // the next stroke, so a colour and a width set one after the other (or set
+    // and set back between two strokes) cost one QPen at most.
+    QPainter& strokingPainter();
     void endPainting();
     void applyPen();
 
     QImage image_;
     QImage kept_;
     std::unique_ptr<QPainter> painter_;
-    QColor penColor_{Qt::black};
+    Rgb penColor_ = colors::kBlack;
     int penWidth_ = 1;
+    bool penPending_ = false; // the painter's pen differs from penColor_ / penWidth_
     QColor brushColor_{Qt::white};
     QPoint pen_{0, 0};
 };
