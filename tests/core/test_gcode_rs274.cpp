@@ -234,10 +234,12 @@ protected:
                 }
                 passed.push_back(at);
             }
-            const auto close = [&](const std::array<long long, 3>& p, const std::array<double, 3>& q) {
+            // A lambda cannot capture a structured binding in clang 14: by name.
+            const auto& travel = step;
+            const auto close = [&travel](const std::array<long long, 3>& p, const std::array<double, 3>& q) {
                 for (std::size_t a = 0; a < 3; ++a)
-                    if (std::fabs(static_cast<double>(p[a] * step[a]) - q[a]) >
-                        static_cast<double>(step[a]) / 2 + 0.00005 + 1e-9)
+                    if (std::fabs(static_cast<double>(p[a] * travel[a]) - q[a]) >
+                        static_cast<double>(travel[a]) / 2 + 0.00005 + 1e-9)
                         return false;
                 return true;
             };
