@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         program = tarvelo::convertGcode(lines, settings);
     } catch (const tarvelo::GcodeError& e) {
-        if (e.fileLine() < 1 || e.fileLine() > lines.size())
+        // Line 0: the file as a whole (empty, or without a move).
+        if (e.fileLine() > lines.size())
             std::abort();
         return 0;
     } catch (const tarvelo::ExpansionError&) {
