@@ -56,14 +56,31 @@ bool GcodeView::open(const std::string& path, std::string* failure)
     const QString name = QFileInfo(QString::fromStdString(path)).fileName();
     label_->setText(QStringLiteral("G-Code-Datei %1 geöffnet (schreibgeschützt)").arg(name));
     label_->show();
-    if (job_.program() && !job_.program()->notes.empty()) {
-        QString notes;
-        for (const std::string& note : job_.program()->notes)
-            notes += (notes.isEmpty() ? QString() : QStringLiteral(" ")) + QString::fromStdString(note);
+    const QString notes = notesText();
+    if (!notes.isEmpty())
         parts_.statusBar.showMessage(notes, kNotesMs);
-    }
     emit changed();
     return true;
+}
+
+QString GcodeView::notesText() const
+{
+    QString notes;
+    if (job_.program())
+        for (const std::string& note : job_.program()->notes)
+            notes += (notes.isEmpty() ? QString() : QStringLiteral(" ")) + QString::fromStdString(note);
+    return notes;
+}
+
+// Notes put up before the window first showed lie over the status bar's own
+// texts instead of hiding them: shown again once the window is there.
+void GcodeView::showNotesAgain()
+{
+    const QString shown = parts_.statusBar.currentMessage();
+    if (shown.isEmpty() || shown != notesText())
+        return;
+    parts_.statusBar.clearMessage();
+    parts_.statusBar.showMessage(shown, kNotesMs);
 }
 
 void GcodeView::close()

@@ -48,6 +48,8 @@ public:
     // failure, or shown when failure is null.
     bool open(const std::string& path, std::string* failure);
     // Back to the script.
+    // The notes of the open file, shown again at the window's first showing.
+    void showNotesAgain();
     void close();
     bool active() const { return job_.isOpen(); }
     const GcodeJob& job() const { return job_; }
@@ -68,6 +70,7 @@ signals:
     void changed();
 
 private:
+    QString notesText() const;
     void show();
     void setEditingEnabled(bool enabled);
 

@@ -313,6 +313,7 @@ void TForm1::FormShow()
     // A G-code file named on the command line was converted before the
     // settings were read: again with the machine's travel per pulse.
     gcode_->refresh();
+    gcode_->showNotesAgain();
     unreadable_->showAgain();
 }
 
