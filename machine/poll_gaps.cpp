@@ -23,6 +23,7 @@ void PollGapMeter::record(std::int64_t gapUs) noexcept
 {
     if (gapUs < 0)
         gapUs = 0;
+    lastGapUs_ = gapUs;
     const auto bin = static_cast<std::size_t>(gapUs / kBinUs);
     ++bins_[bin < kBins ? bin : kBins - 1];
     ++count_;
@@ -55,17 +56,24 @@ void PollGapMeter::sensorSeen(bool actuated, std::int64_t nowUs) noexcept
     const int seen = actuated ? 1 : 0;
     if (!inLoop_ || seen == lastSeen_)
         return;
-    // A phase counts only between two changes seen: the stretch from the
-    // motor's start to the first pulse may be any part of a rest.
-    if (lastSeen_ >= 0 && lastChangeUs_ >= 0) {
+    // A change is placed sharply only by a poll that came in time after the
+    // one before; after a late poll the cycle catches up with polls in quick
+    // succession, and a phase timed from such a poll looks far shorter than
+    // it was. A phase counts only between two changes seen, both sharply:
+    // the stretch from the motor's start to the first pulse may be any part
+    // of a rest.
+    const bool sharp = lastGapUs_ <= kSharpUs;
+    if (lastSeen_ >= 0 && lastChangeUs_ >= 0 && lastChangeSharp_ && sharp) {
         const std::int64_t lasted = nowUs - lastChangeUs_;
         if (lastSeen_ == 1)
             loop_.shortestOnUs = shorter(loop_.shortestOnUs, lasted);
         else
             loop_.shortestOffUs = shorter(loop_.shortestOffUs, lasted);
     }
-    if (lastSeen_ >= 0 || actuated)
+    if (lastSeen_ >= 0 || actuated) {
         lastChangeUs_ = nowUs;
+        lastChangeSharp_ = sharp;
+    }
     lastSeen_ = seen;
 }
 

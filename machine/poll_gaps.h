@@ -83,6 +83,9 @@ private:
     Loop loop_;
     int lastSeen_ = -1; // -1: nothing yet, 0 rest, 1 actuated
     std::int64_t lastChangeUs_ = -1;
+    bool lastChangeSharp_ = false;
+    std::int64_t lastGapUs_ = 0; // the gap before the latest poll
+    static constexpr std::int64_t kSharpUs = 1500;
     long long lateOutsideMoves_ = 0;    // late gaps of loops that told no sensor
     std::int64_t longestOutsideUs_ = 0;
     long long movesAtRisk_ = 0;

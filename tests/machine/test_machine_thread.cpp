@@ -187,6 +187,41 @@ TEST(MotorGuardDeathTest, AQuestionWhileAMotorRunsIsABug)
     EXPECT_DEBUG_DEATH(EXPECT_FALSE(motorsOffForQuestion()), "a question while a motor runs");
 }
 
+// A change first seen by a late poll happened anywhere in the gap before it:
+// the phase it starts looks shorter than it was. A 5 ms stall over the start
+// of a slow sensor's pulse (actuated 8 ms, at rest 17 ms) cannot hide a
+// pulse, and must not be judged against that pulse timed as 3 ms.
+TEST(PollGapTest, APhaseSeenOnlyAfterALatePollIsNotTimed)
+{
+    PollGapMeter meter;
+    meter.beginLoop("X rechts", true);
+    std::int64_t now = 0;
+    const auto poll = [&](std::int64_t gapUs, bool actuated) {
+        now += gapUs;
+        meter.record(gapUs);
+        meter.sensorSeen(actuated, now);
+    };
+    for (int period = 0; period < 3; ++period) {
+        for (int ms = 0; ms < 8; ++ms)
+            poll(1'000, true);
+        for (int ms = 0; ms < 17; ++ms)
+            poll(1'000, false);
+    }
+    for (int ms = 0; ms < 13; ++ms)
+        poll(1'000, false);
+    poll(5'000, true); // held up: the pulse began just after the poll before
+    for (int ms = 0; ms < 3; ++ms)
+        poll(10, true); // the cycle catches up
+    for (int ms = 0; ms < 3; ++ms)
+        poll(1'000, true);
+    poll(1'000, false); // seen 3 ms after the late poll
+    for (int ms = 0; ms < 16; ++ms)
+        poll(1'000, false);
+    meter.endLoop();
+    EXPECT_EQ(meter.movesAtRisk(), 0);
+    EXPECT_EQ(meter.report(), "");
+}
+
 TEST(PollGapTest, OnTimePollsReportNothingAndAStallIsCountedWithItsLength)
 {
     VirtualClock clock;
