@@ -112,17 +112,22 @@ std::vector<std::string> thousandLineScript()
 
 class ListView final : public JobView {
 public:
-    explicit ListView(std::vector<std::string> list) : list_(std::move(list)) {}
+    explicit ListView(const std::vector<std::string>& lines)
+    {
+        auto built = std::make_shared<JobList>();
+        built->lines = std::make_shared<const LineTable>(lines);
+        list_ = std::move(built);
+    }
     void setControlsEnabled(bool) override {}
     void setAbortEnabled(bool) override {}
     void setJobDisplaysVisible(bool) override {}
-    void expandLoops() override {}
-    void redraw() override {}
+    void markPath() override {}
+    void lineRun() override {}
     void drawZeroPoint() override {}
-    LineView expandedList() const override { return list_; }
+    const std::shared_ptr<const JobList>& list() const { return list_; }
 
 private:
-    std::vector<std::string> list_;
+    std::shared_ptr<const JobList> list_;
 };
 
 void VirtualJob(benchmark::State& state)
@@ -141,15 +146,15 @@ void VirtualJob(benchmark::State& state)
         TextDisplaySink display;
         MachineContext machine{simulator, clock, events, settings, prompter, display};
         JobState job;
-        std::vector<std::string> buffer;
-        if (FraesBtnClick(machine, job, view, buffer) != JobEnd::Completed)
+        MoveBuffer buffer;
+        if (startJob(machine, job, view, buffer, view.list()) != JobEnd::Completed)
             state.SkipWithError("the job did not complete");
         machineUs += clock.nowUs();
     }
     // Machine seconds per wall second.
     state.counters["machine_per_wall"] =
         benchmark::Counter(double(machineUs) / 1e6, benchmark::Counter::kIsRate);
-    state.counters["lines"] = double(view.expandedList().size());
+    state.counters["lines"] = double(view.list()->size());
 }
 BENCHMARK(VirtualJob)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -123,8 +123,8 @@ Counts virtualRun(const std::string& ini, const std::vector<std::string>& script
     MachineContext context{machine.simulator, clock, events, machine.settings, prompter, display};
     JobState state;
     testing::ScriptJobView view(script);
-    std::vector<std::string> buffer;
-    FraesBtnClick(context, state, view, buffer);
+    MoveBuffer buffer;
+    startJob(context, state, view, buffer, view.list());
     return machine.counts();
 }
 

@@ -13,6 +13,7 @@
 #include "cli_settings.h"
 
 #include "core/expansion.h"
+#include "core/job_list.h"
 #include "core/ini_file.h"
 #include "core/machine_settings.h"
 #include "core/numbers.h"
@@ -215,34 +216,39 @@ private:
     ProgressLine* progress_;
 };
 
-// The window's part of a job without a window: the expanded list, nothing drawn.
+// The list a job of the cli runs: a script's or a G-code file's, without
+// line starts (the progress counts expanded lines) and without holds (the
+// view holds the job itself, below). With no preview to report it, a script
+// whose texts do not expand fails once the path is marked.
+std::shared_ptr<const JobList> headlessList(const std::shared_ptr<const JobList>& full,
+                                            std::exception_ptr expansionFailure = nullptr)
+{
+    auto list = std::make_shared<JobList>(*full);
+    list->starts.clear();
+    list->markedRefusal = expansionFailure;
+    list->holds.clear();
+    return list;
+}
+
+std::shared_ptr<const JobList> headlessList(const std::vector<std::string>& script)
+{
+    const ExpandedScript expanded = expandScript(script);
+    return headlessList(scriptJobList(script, expanded), expanded.failure);
+}
+
+// The window's part of a job without a window: nothing drawn.
 class HeadlessJobView final : public JobView {
 public:
-    explicit HeadlessJobView(std::vector<std::string> script) : script_(std::move(script)) {}
-    // A converted G-code file: its list is run as it is, and the job holds
-    // before each of its holds as the pause button holds it.
-    HeadlessJobView(GcodeProgram program, JobState& state)
-        : program_(std::move(program.expanded)), holds_(std::move(program.holds)), state_(&state), built_(true)
-    {
-    }
+    HeadlessJobView() = default;
+    // A converted G-code file: the job holds before each of its holds as the
+    // pause button holds it.
+    HeadlessJobView(std::vector<GcodeHold> holds, JobState& state) : holds_(std::move(holds)), state_(&state) {}
     void setControlsEnabled(bool) override {}
     void setAbortEnabled(bool) override {}
     void setJobDisplaysVisible(bool) override {}
-    void expandLoops() override
-    {
-        if (!state_)
-            list_ = tarvelo::expandLoops(script_);
-    }
-    void redraw() override
-    {
-        // The list changes only when the script does, which it cannot here.
-        if (!built_) {
-            list_ = buildExpandedList(script_);
-            built_ = true;
-        }
-    }
+    void markPath() override {}
+    void lineRun() override {}
     void drawZeroPoint() override {}
-    LineView expandedList() const override { return state_ ? LineView(program_) : LineView(list_); }
     // Without script lines every expanded line counts as one: after linesDone
     // lines the next to run is the one of that index.
     void showProgress(const JobProgress& progress) override
@@ -264,13 +270,9 @@ public:
     void setProgressLine(ProgressLine* progress) { progress_ = progress; }
 
 private:
-    std::vector<std::string> script_;
-    std::vector<std::string> list_;
-    LineTable program_; // the converted G-code file, run as it is
     std::vector<GcodeHold> holds_;
     std::size_t nextHold_ = 0;
     JobState* state_ = nullptr;
-    bool built_ = false;
     ProgressLine* progress_ = nullptr;
 };
 
@@ -383,9 +385,10 @@ int runOnMachine(const RunOptions& options, MachineSettings& settings, const Sim
     PollGapMeter gaps;
     GapMeasuringClock measured(clock, gaps);
     MachineContext machine{port, measured, events, settings, prompter, display};
-    HeadlessJobView view(std::move(script));
+    HeadlessJobView view;
     view.setProgressLine(&progress);
-    std::vector<std::string> buffer;
+    const std::shared_ptr<const JobList> list = headlessList(script);
+    MoveBuffer buffer;
 
     catchInterrupts();
     RealtimeStatus realtime;
@@ -400,7 +403,7 @@ int runOnMachine(const RunOptions& options, MachineSettings& settings, const Sim
         thread.run([&] {
             const std::int64_t startUs = clock.nowUs();
             traced.setOrigin(startUs);
-            end = FraesBtnClick(machine, state, view, buffer);
+            end = startJob(machine, state, view, buffer, list);
             elapsedUs = clock.nowUs() - startUs;
             ended.store(true, std::memory_order_release);
         });
@@ -498,15 +501,19 @@ int runRun(const Args& args)
     StderrPrompter prompter(options->answerYes);
     TextDisplaySink display;
     MachineContext machine{port, clock, events, settings, prompter, display};
-    HeadlessJobView view = program ? HeadlessJobView(std::move(*program), state) : HeadlessJobView(std::move(script));
-    std::vector<std::string> buffer;
+    HeadlessJobView view = program ? HeadlessJobView(program->holds, state) : HeadlessJobView();
+    const std::shared_ptr<const JobList> list =
+        program ? headlessList(gcodeJobList(std::make_shared<const GcodeProgram>(std::move(*program))))
+                : headlessList(script);
+    MoveBuffer buffer;
 
     double startTable[3];
     for (Axis axis : kAllAxes)
         startTable[axisIndex(axis)] = simulator.tablePosition(axis);
 
     JobOptions jobOptions;
-    const JobEnd end = FraesBtnClick(machine, state, view, buffer, jobOptions);
+    jobOptions.list = list;
+    const JobEnd end = startJob(machine, state, view, buffer, jobOptions);
     simulator.update();
 
     std::cout << "Maschinenzeit: " << clock.nowUs() / 1000 << " ms\n";

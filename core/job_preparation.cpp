@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace tarvelo {
 
@@ -61,12 +62,26 @@ long long pulses(Extended millimetres, Extended travelPerPulse)
     return roundHalfEvenLD(millimetres / travelPerPulse);
 }
 
-// "X" with -3 gives "X-3": a signed count after the bare letter.
-std::string countLine(std::string_view prefix, long long count)
+// The step that the buffer line prefix + count reads as: "X" with -3 gives
+// "X-3", the move "X-" of 3 pulses; "X-" with -3 gives "X--3", the move "X-"
+// of -3 pulses.
+BufferStep countStep(std::string_view prefix, long long count)
 {
-    std::string line(prefix);
-    line += std::to_string(count);
-    return line;
+    BufferStep step;
+    step.axis = prefix[0] == 'X' ? BufferStep::Axis::X : prefix[0] == 'Y' ? BufferStep::Axis::Y : BufferStep::Axis::Z;
+    step.minus = prefix.size() > 1 || count < 0;
+    if (prefix.size() > 1 || count >= 0)
+        step.count = count;
+    else if (count != std::numeric_limits<long long>::min())
+        step.count = -count;
+    else
+        step.text = std::to_string(count).substr(1); // no count: fails when it runs
+    return step;
+}
+
+void addCount(MoveBuffer& buffer, std::string_view prefix, long long count)
+{
+    buffer.push_back(countStep(prefix, count));
 }
 
 // A straight line with both X and Y travel, as a staircase driven by the Y
@@ -81,7 +96,7 @@ Wide ceilDivide(Wide a, Wide b)
     return (a + b - 1) / b;
 }
 
-void addStaircase(long long nx, long long ny, std::vector<std::string>& buffer)
+void addStaircase(long long nx, long long ny, MoveBuffer& buffer)
 {
     const std::string_view yPrefix = ny < 0 ? "Y-" : "Y";
     const Wide n = ny < 0 ? -static_cast<Wide>(ny) : static_cast<Wide>(ny);
@@ -102,31 +117,30 @@ void addStaircase(long long nx, long long ny, std::vector<std::string>& buffer)
         Wide q = nx > 0 ? ceilDivide((e + 1) * n, xPulses) : ceilDivide((1 - e) * n, xPulses);
         q = std::min(std::max(q, m + 1), n);
         const Wide truncated = static_cast<Wide>(nx) * q / n;
-        buffer.push_back(countLine(yPrefix, static_cast<long long>(q - m)));
-        buffer.push_back(countLine("X", static_cast<long long>(truncated - e)));
+        addCount(buffer, yPrefix, static_cast<long long>(q - m));
+        addCount(buffer, "X", static_cast<long long>(truncated - e));
         e = truncated;
         m = q;
     }
 }
 
-void prepareStraight(std::string_view line, const MachineSettings& settings,
-                     std::vector<std::string>& buffer)
+void prepareStraight(std::string_view line, TravelsPerPulse& travels, MoveBuffer& buffer)
 {
     const std::string xText = operandText(line, 'X');
     const std::string yText = operandText(line, 'Y');
     if (xText == "0" && yText == "0") {
         const Extended z = field(line, 'Z');
-        buffer.push_back(countLine("Z", pulses(z, travel(settings, Setting::ZTakt))));
+        addCount(buffer, "Z", pulses(z, travels.of(Setting::ZTakt)));
         return;
     }
-    const long long nx = pulses(parseExtended(xText), travel(settings, Setting::XTakt));
-    const long long ny = pulses(parseExtended(yText), travel(settings, Setting::YTakt));
+    const long long nx = pulses(parseExtended(xText), travels.of(Setting::XTakt));
+    const long long ny = pulses(parseExtended(yText), travels.of(Setting::YTakt));
     if (ny == 0) {
-        buffer.push_back(countLine("X", nx));
+        addCount(buffer, "X", nx);
         return;
     }
     if (nx == 0) {
-        buffer.push_back(countLine("Y", ny));
+        addCount(buffer, "Y", ny);
         return;
     }
     addStaircase(nx, ny, buffer);
@@ -134,13 +148,12 @@ void prepareStraight(std::string_view line, const MachineSettings& settings,
 
 // Lift, X, Y, lower: each line is converted as it is added, so a field that
 // fails leaves the lines before it in the buffer.
-void preparePositioning(std::string_view line, const MachineSettings& settings,
-                        std::vector<std::string>& buffer)
+void preparePositioning(std::string_view line, TravelsPerPulse& travels, MoveBuffer& buffer)
 {
-    buffer.push_back(countLine("Z", pulses(field(line, 'Z'), travel(settings, Setting::ZTakt))));
-    buffer.push_back(countLine("X", pulses(field(line, 'X'), travel(settings, Setting::XTakt))));
-    buffer.push_back(countLine("Y", pulses(field(line, 'Y'), travel(settings, Setting::YTakt))));
-    buffer.push_back(countLine("Z", pulses(-field(line, 'Z'), travel(settings, Setting::ZTakt))));
+    addCount(buffer, "Z", pulses(field(line, 'Z'), travels.of(Setting::ZTakt)));
+    addCount(buffer, "X", pulses(field(line, 'X'), travels.of(Setting::XTakt)));
+    addCount(buffer, "Y", pulses(field(line, 'Y'), travels.of(Setting::YTakt)));
+    addCount(buffer, "Z", pulses(-field(line, 'Z'), travels.of(Setting::ZTakt)));
 }
 
 // One quarter of the circle: which axis advances one pulse per step, and the
@@ -199,7 +212,7 @@ struct HeldPulses {
 // the tool ends on the arc's last grid step and no pulse of the arc is lost; a
 // full circle then adds up to nothing in both axes.
 void traceArc(std::int32_t v, long long a, long long b, const ArcPasses& passes,
-              std::vector<std::string>& buffer)
+              MoveBuffer& buffer)
 {
     HeldPulses hx;
     HeldPulses hy;
@@ -222,8 +235,8 @@ void traceArc(std::int32_t v, long long a, long long b, const ArcPasses& passes,
                     ++hx.count;
                     hx.pass = j;
                 } else {
-                    buffer.push_back(countLine(pass.xLine, hx.count + 1));
-                    buffer.push_back(countLine(pass.yLine, d));
+                    addCount(buffer, pass.xLine, hx.count + 1);
+                    addCount(buffer, pass.yLine, d);
                     hx.count = 0;
                 }
             } else {
@@ -231,27 +244,26 @@ void traceArc(std::int32_t v, long long a, long long b, const ArcPasses& passes,
                     ++hy.count;
                     hy.pass = j;
                 } else {
-                    buffer.push_back(countLine(pass.xLine, d));
-                    buffer.push_back(countLine(pass.yLine, hy.count + 1));
+                    addCount(buffer, pass.xLine, d);
+                    addCount(buffer, pass.yLine, hy.count + 1);
                     hy.count = 0;
                 }
             }
         }
     }
     if (hx.count != 0)
-        buffer.push_back(countLine(passes[static_cast<std::size_t>(hx.pass)].xLine, hx.count));
+        addCount(buffer, passes[static_cast<std::size_t>(hx.pass)].xLine, hx.count);
     if (hy.count != 0)
-        buffer.push_back(countLine(passes[static_cast<std::size_t>(hy.pass)].yLine, hy.count));
+        addCount(buffer, passes[static_cast<std::size_t>(hy.pass)].yLine, hy.count);
 }
 
-void prepareArc(std::string_view line, bool clockwise, const MachineSettings& settings,
-                std::vector<std::string>& buffer)
+void prepareArc(std::string_view line, bool clockwise, TravelsPerPulse& travels, MoveBuffer& buffer)
 {
     const std::string radiusText = operandText(line, 'R');
     const Extended r = parseExtended(radiusText);
     const long long startAngle = readArcAngle(line, 'A');
     const long long endAngle = readArcAngle(line, 'E');
-    const Extended xTravel = travel(settings, Setting::XTakt);
+    const Extended xTravel = travels.of(Setting::XTakt);
     const long long v = roundHalfEvenLD(r * (1.0L / xTravel));
     if (v < 1)
         return;
@@ -285,6 +297,46 @@ long double travelPerPulse(const MachineSettings& settings, Setting axis)
     return travel(settings, axis);
 }
 
+long double TravelsPerPulse::of(Setting axis)
+{
+    std::optional<long double>& kept = axis == Setting::XTakt ? x_ : axis == Setting::YTakt ? y_ : z_;
+    if (!kept)
+        kept = travel(settings_, axis);
+    return *kept;
+}
+
+std::string bufferLineText(const BufferStep& step)
+{
+    switch (step.kind) {
+    case BufferStep::Kind::Pause:
+        return "H" + step.text;
+    case BufferStep::Kind::Switch:
+        switch (step.code) {
+        case BufferStep::Switch::SpindleOn: return "M03";
+        case BufferStep::Switch::SpindleOff: return "M05";
+        case BufferStep::Switch::CoolantOn: return "M07";
+        case BufferStep::Switch::CoolantOff: return "M09";
+        }
+        return {};
+    case BufferStep::Kind::Move:
+        break;
+    }
+    std::string line(1, step.axis == BufferStep::Axis::X ? 'X' : step.axis == BufferStep::Axis::Y ? 'Y' : 'Z');
+    if (step.minus)
+        line += '-';
+    line += step.text.empty() ? std::to_string(step.count) : step.text;
+    return line;
+}
+
+std::vector<std::string> bufferText(const MoveBuffer& buffer)
+{
+    std::vector<std::string> lines;
+    lines.reserve(buffer.size());
+    for (const BufferStep& step : buffer)
+        lines.push_back(bufferLineText(step));
+    return lines;
+}
+
 long long pauseRepetitions(long long ms)
 {
     if (ms <= 0)
@@ -296,23 +348,49 @@ long long pauseRepetitions(long long ms)
     return half;
 }
 
-void prepareLine(std::string_view line, const MachineSettings& settings,
-                 std::vector<std::string>& buffer)
+void prepareLine(std::string_view line, TravelsPerPulse& travels, MoveBuffer& buffer)
 {
     buffer.clear();
     const std::string code = commandCode(line);
     if (code == "M03" || code == "M05" || code == "M07" || code == "M09") {
-        buffer.push_back(code);
+        BufferStep step;
+        step.kind = BufferStep::Kind::Switch;
+        step.code = code == "M03"   ? BufferStep::Switch::SpindleOn
+                    : code == "M05" ? BufferStep::Switch::SpindleOff
+                    : code == "M07" ? BufferStep::Switch::CoolantOn
+                                    : BufferStep::Switch::CoolantOff;
+        buffer.push_back(step);
     } else if (code == "G04") {
-        buffer.push_back("H" + operandText(line, 'H'));
+        BufferStep step;
+        step.kind = BufferStep::Kind::Pause;
+        step.text = operandText(line, 'H');
+        buffer.push_back(std::move(step));
     } else if (code == "G01") {
-        prepareStraight(line, settings, buffer);
+        prepareStraight(line, travels, buffer);
     } else if (code == "G00") {
-        preparePositioning(line, settings, buffer);
+        preparePositioning(line, travels, buffer);
     } else if (code == "G02" || code == "G03") {
-        prepareArc(line, code == "G02", settings, buffer);
+        prepareArc(line, code == "G02", travels, buffer);
     }
     // Every other code ("G91", "REM", "L00", "GT0", a placeholder) moves nothing.
+}
+
+void prepareLine(std::string_view line, const MachineSettings& settings, MoveBuffer& buffer)
+{
+    TravelsPerPulse travels(settings);
+    prepareLine(line, travels, buffer);
+}
+
+void prepareLine(std::string_view line, const MachineSettings& settings, std::vector<std::string>& buffer)
+{
+    MoveBuffer steps;
+    try {
+        prepareLine(line, settings, steps);
+    } catch (...) {
+        buffer = bufferText(steps); // the lines before the failure stay
+        throw;
+    }
+    buffer = bufferText(steps);
 }
 
 } // namespace tarvelo

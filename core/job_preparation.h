@@ -1,9 +1,11 @@
 #pragma once
 // Job preparation: one line of the expanded list -> the move buffer of single-axis
-// pulse counts, pauses and spindle/coolant codes the machine can run.
+// pulse counts, pauses and spindle/coolant switches the machine can run.
 //
-// Buffer lines: "X" / "X-" / "Y" / "Y-" / "Z" / "Z-" followed by a pulse count,
-// "H" followed by the pause text, or one of "M03", "M05", "M07", "M09".
+// As text (bufferLineText, what tarvelo-cli buffer prints) a step reads
+// "X" / "X-" / "Y" / "Y-" / "Z" / "Z-" followed by a pulse count, "H" followed
+// by the pause text, or one of "M03", "M05", "M07", "M09".
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -38,17 +40,61 @@ inline constexpr long double kMaxTravelPerPulse = 100.0L;
 
 enum class Setting;
 
+// One step of a move buffer.
+struct BufferStep {
+    enum class Kind : unsigned char { Move, Pause, Switch };
+    enum class Axis : unsigned char { X, Y, Z };
+    enum class Switch : unsigned char { SpindleOn, SpindleOff, CoolantOn, CoolantOff }; // M03 M05 M07 M09
+
+    Kind kind = Kind::Move;
+    Axis axis = Axis::X;    // Move
+    bool minus = false;     // Move: the "-" direction ("X-" runs the X motor to the right)
+    Switch code = Switch::SpindleOn; // Switch
+    // Move: the pulse count as the step's text reads it (a count beyond the
+    // machine's int is refused when the step runs, with the count quoted).
+    long long count = 0;
+    // Pause: the pause as the line gives it, milliseconds read when it runs.
+    // Move: the count's text when it does not read as a number at all (the
+    // step then fails when it runs, as the text did); empty otherwise.
+    std::string text;
+};
+
+using MoveBuffer = std::vector<BufferStep>;
+
+// The step as a buffer line: "X-12", "H500", "M03".
+std::string bufferLineText(const BufferStep& step);
+std::vector<std::string> bufferText(const MoveBuffer& buffer);
+
+// The travel per pulse of the three axes for the lines of one job: each is
+// converted from its settings text at its first use and kept (the settings
+// window cannot open while a job runs), so a travel that does not convert
+// still fails first at the line that needs it, with the same message.
+class TravelsPerPulse {
+public:
+    explicit TravelsPerPulse(const MachineSettings& settings) : settings_(settings) {}
+    // As travelPerPulse below; a failed conversion is not kept.
+    long double of(Setting axis);
+
+private:
+    const MachineSettings& settings_;
+    std::optional<long double> x_, y_, z_;
+};
+
 // The travel per sensor pulse of one axis (Setting::XTakt, YTakt or ZTakt) as
 // prepareLine reads it, with the same checks: throws ConversionError for a text
 // that is no number and JobPreparationError for 0, a negative travel or one
 // over kMaxTravelPerPulse.
 long double travelPerPulse(const MachineSettings& settings, Setting axis);
 
-// Fills buffer (after clearing it) with the moves of one line. Lines added before
+// Fills buffer (after clearing it) with the moves of one line. Steps added before
 // a failing conversion stay in the buffer; the error is thrown to the caller.
 // Throws ConversionError (a field or travel setting that is no number) or
 // JobPreparationError (travel 0, negative or over kMaxTravelPerPulse, arc radius
 // over kMaxArcRadiusPulses, a staircase of more than kMaxStaircaseLines).
+void prepareLine(std::string_view line, TravelsPerPulse& travels, MoveBuffer& buffer);
+// The same with the travels read from settings now.
+void prepareLine(std::string_view line, const MachineSettings& settings, MoveBuffer& buffer);
+// The same as buffer lines (bufferText).
 void prepareLine(std::string_view line, const MachineSettings& settings,
                  std::vector<std::string>& buffer);
 

@@ -108,8 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (choice & 0x80) {
         testing::ScriptJobView view({"N000 G91", "N001 M03", "N002 G01 X2 Y1 Z0", "N003 G04 H3", "N004 M07",
                                      "N005 G01 X-1 Y0 Z-1", "N006 G01 X0 Y-1 Z1", "N007 M09", "N008 M05"});
-        std::vector<std::string> buffer;
-        FraesBtnClick(machine, state, view, buffer);
+        MoveBuffer buffer;
+        startJob(machine, state, view, buffer, view.list());
         require(port.writes > 0 && port.last == 0, "the job did not end with every output off");
         require(!state.Aktiv && !state.FraesVorgang, "the job left the machine busy");
         return 0;

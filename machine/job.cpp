@@ -32,12 +32,35 @@ namespace {
 // abort buttons answer at once, slow enough to cost nothing.
 constexpr int kHoldPollMs = 10;
 
-// What the job lends the execution of its move buffers beyond FraesenClick:
+// The settings the job's own steps need, converted once when it starts: the
+// settings window cannot open while a job runs, and checkIntegerSettings has
+// refused the job before when one of them does not convert. (Each move still
+// converts its own settings at its start, in runAxisMove, and the travels per
+// pulse are converted at their first use, TravelsPerPulse.)
+struct JobOutputs {
+    int address = 0; // the data register, PortAdresse
+    int spindle = 0; // Sonder1
+    int coolant = 0; // Sonder2
+
+    explicit JobOutputs(const MachineSettings& settings)
+        : address(dataAddress(settings)), spindle(settingValue(settings, Setting::Sonder1)),
+          coolant(settingValue(settings, Setting::Sonder2))
+    {
+    }
+    // Sonder1 while the spindle is on plus Sonder2 while the coolant is on.
+    int special(const JobState& state) const
+    {
+        return ((state.SpindelEin ? spindle : 0) + (state.KuehlungEin ? coolant : 0)) & 0xFF;
+    }
+};
+
+// What the job lends the execution of its move buffers beyond runMoveBuffer:
 // the hold, the measurements of the estimate and the count of moves that did
 // not run as the script says.
 class ScriptLineProgress;
 struct BufferRun {
     JobView& view;
+    const JobOutputs& outputs;
     long long spinUpMs;
     JobEstimate& estimate;
     MoveTally& tally;
@@ -45,23 +68,28 @@ struct BufferRun {
     const std::size_t& line; // 1-based, the line of the expanded list that runs
 };
 
-bool startsWith(const std::string& text, const char* prefix)
+// Spindle and coolant follow the "M03"/"M05"/"M07"/"M09" steps.
+void followSwitch(BufferStep::Switch code, JobState& state)
 {
-    return text.rfind(prefix, 0) == 0;
+    switch (code) {
+    case BufferStep::Switch::SpindleOn: state.SpindelEin = true; break;
+    case BufferStep::Switch::SpindleOff: state.SpindelEin = false; break;
+    case BufferStep::Switch::CoolantOn: state.KuehlungEin = true; break;
+    case BufferStep::Switch::CoolantOff: state.KuehlungEin = false; break;
+    }
 }
 
-// Spindle and coolant follow the "M03"/"M05"/"M07"/"M09" lines: a buffer line
-// or the command code of a line of the expanded list.
-void followSwitch(const std::string& line, JobState& state)
+// The same for the command code of a line of the expanded list.
+void followSwitch(const std::string& code, JobState& state)
 {
-    if (startsWith(line, "M03"))
-        state.SpindelEin = true;
-    else if (startsWith(line, "M05"))
-        state.SpindelEin = false;
-    else if (startsWith(line, "M07"))
-        state.KuehlungEin = true;
-    else if (startsWith(line, "M09"))
-        state.KuehlungEin = false;
+    if (code.rfind("M03", 0) == 0)
+        followSwitch(BufferStep::Switch::SpindleOn, state);
+    else if (code.rfind("M05", 0) == 0)
+        followSwitch(BufferStep::Switch::SpindleOff, state);
+    else if (code.rfind("M07", 0) == 0)
+        followSwitch(BufferStep::Switch::CoolantOn, state);
+    else if (code.rfind("M09", 0) == 0)
+        followSwitch(BufferStep::Switch::CoolantOff, state);
 }
 
 // Script lines done of all in a job: a script line is done when every line of
@@ -91,13 +119,14 @@ private:
     std::size_t skipped_; // script lines wholly before the first line run
 };
 
-// The count of a move-buffer line from position `from` on, as SollWert holds it.
-int pulseCount(const std::string& line, std::size_t from)
+// The count of a move step as SollWert holds it.
+int pulseCount(const BufferStep& step)
 {
-    const std::string text = line.substr(std::min(from, line.size()));
-    const long long count = parseInteger(text);
-    if (count < std::numeric_limits<int>::min() || count > std::numeric_limits<int>::max())
+    const long long count = step.text.empty() ? step.count : parseInteger(step.text);
+    if (count < std::numeric_limits<int>::min() || count > std::numeric_limits<int>::max()) {
+        const std::string text = std::to_string(count);
         throw ConversionError(text, "Die Impulszahl \"" + text + "\" ist zu groß.");
+    }
     return static_cast<int>(count);
 }
 
@@ -141,9 +170,10 @@ bool runPause(MachineContext& machine, JobState& state, const std::string& text,
 
 // Spindle and coolant on as the state has them, then the spindle's spin-up,
 // shown as a pause. False when aborted during the spin-up (0 written).
-bool switchOnAndSpinUp(MachineContext& machine, JobState& state, long long spinUpMs, int address)
+bool switchOnAndSpinUp(MachineContext& machine, JobState& state, long long spinUpMs, const JobOutputs& outputs)
 {
-    machine.port.write(address, specialValue(machine.settings, state));
+    const int address = outputs.address;
+    machine.port.write(address, outputs.special(state));
     if (!state.SpindelEin || spinUpMs <= 0)
         return true;
     return runPause(machine, state, std::to_string(spinUpMs), address);
@@ -154,8 +184,9 @@ bool switchOnAndSpinUp(MachineContext& machine, JobState& state, long long spinU
 // (spindle and coolant as they were) and lets the spindle spin up. Returns
 // false when the job is to end (abort while held or during the spin-up; 0 is
 // written then).
-bool hold(MachineContext& machine, JobState& state, const BufferRun& run, int address)
+bool hold(MachineContext& machine, JobState& state, const BufferRun& run)
 {
+    const int address = run.outputs.address;
     machine.port.write(address, 0);
     state.Angehalten = true;
     run.view.setHeld(true);
@@ -167,7 +198,7 @@ bool hold(MachineContext& machine, JobState& state, const BufferRun& run, int ad
     run.view.setHeld(false);
     if (state.FraesAbbruch)
         return false;
-    return switchOnAndSpinUp(machine, state, run.spinUpMs, address);
+    return switchOnAndSpinUp(machine, state, run.spinUpMs, run.outputs);
 }
 
 // The time left while a move runs: from its fifth pulse on, and then every
@@ -244,28 +275,29 @@ std::string failureMessage(const std::exception& error, const std::string& line,
 
 // Runs one move buffer. Returns false only when an abort during a hold ended
 // it before anything of it ran, so the line is not drawn as done.
-bool runBuffer(MachineContext& machine, JobState& state, const std::vector<std::string>& ListBox2,
+bool runBuffer(MachineContext& machine, JobState& state, const MoveBuffer& buffer, const JobOutputs& outputs,
                const BufferRun* run)
 {
-    const int address = dataAddress(machine.settings);
-    const std::size_t count = ListBox2.size();
+    const int address = outputs.address;
+    const std::size_t count = buffer.size();
     for (std::size_t n = 0; n < count; ++n) {
-        const std::string& line = ListBox2[n];
+        const BufferStep& step = buffer[n];
         if (state.FraesAbbruch) {
             machine.port.write(address, 0);
             return true;
         }
         // The move before has counted all its pulses: the position is exact.
-        if (run && state.PauseAngefordert && !hold(machine, state, *run, address))
+        if (run && state.PauseAngefordert && !hold(machine, state, *run))
             return n > 0;
-        followSwitch(line, state);
-        machine.port.write(address, specialValue(machine.settings, state));
+        if (step.kind == BufferStep::Kind::Switch)
+            followSwitch(step.code, state);
+        machine.port.write(address, outputs.special(state));
 
-        if (const std::optional<AxisMove> move = bufferLineMove(line)) {
-            state.SollWert = pulseCount(line, std::strlen(axisMoveRow(*move).bufferPrefix));
-            runMove(machine, state, *move, run);
-        } else if (startsWith(line, "H")) {
-            if (!runPause(machine, state, line.substr(1), address))
+        if (step.kind == BufferStep::Kind::Move) {
+            state.SollWert = pulseCount(step);
+            runMove(machine, state, bufferStepMove(step), run);
+        } else if (step.kind == BufferStep::Kind::Pause) {
+            if (!runPause(machine, state, step.text, address))
                 return true;
         }
     }
@@ -275,9 +307,9 @@ bool runBuffer(MachineContext& machine, JobState& state, const std::vector<std::
 
 } // namespace
 
-void FraesenClick(MachineContext& machine, JobState& state, const std::vector<std::string>& ListBox2)
+void runMoveBuffer(MachineContext& machine, JobState& state, const MoveBuffer& buffer)
 {
-    runBuffer(machine, state, ListBox2, nullptr);
+    runBuffer(machine, state, buffer, JobOutputs(machine.settings), nullptr);
 }
 
 void ButtonPauseClick(JobState& state)
@@ -293,10 +325,12 @@ void ButtonAbbruchClick(MachineContext& machine, JobState& state)
     machine.events.processEvents();
 }
 
-JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, std::vector<std::string>& ListBox2)
+JobEnd startJob(MachineContext& machine, JobState& state, JobView& view, MoveBuffer& buffer,
+                std::shared_ptr<const JobList> list)
 {
     JobOptions options;
-    return FraesBtnClick(machine, state, view, ListBox2, options);
+    options.list = std::move(list);
+    return startJob(machine, state, view, buffer, options);
 }
 
 namespace {
@@ -334,7 +368,8 @@ struct KeepPulseTimes {
 };
 
 // Switches everything a job starts with off and locks the window for the job.
-void beginJob(JobState& state, JobView& view)
+// A list whose loops do not expand fails the job here, with the window locked.
+void beginJob(JobState& state, JobView& view, const JobList& list)
 {
     state.Abbruch = false; // a time-out of the last job must not skip this one's first move
     state.SpindelEin = false;
@@ -343,57 +378,55 @@ void beginJob(JobState& state, JobView& view)
     state.Angehalten = false;
     state.StartZeile = 1;
     view.setControlsEnabled(false);
-    view.expandLoops();
+    if (list.refusal)
+        std::rethrow_exception(list.refusal);
     state.Aktiv = true;
     view.setAbortEnabled(true);
 }
 
 // A run from a script line: the expanded lines before it are skipped, their
 // spindle and coolant lines followed. False when the line is gone from the list.
-bool skipToScriptLine(JobState& state, JobView& view, const std::vector<std::size_t>& starts, int fromScriptLine)
+bool skipToScriptLine(JobState& state, const JobList& list, const std::vector<std::size_t>& starts,
+                      int fromScriptLine)
 {
-    // The list as the yellow pass built it from the script, texts lettered.
-    const LineView list = view.expandedList();
+    const LineView lines = list.view();
     const auto from = static_cast<std::size_t>(fromScriptLine);
-    const std::size_t first = from + 1 < starts.size() ? starts[from] : list.size();
-    if (first >= list.size())
+    const std::size_t first = from + 1 < starts.size() ? starts[from] : lines.size();
+    if (first >= lines.size())
         return false;
     for (std::size_t i = 0; i < first; ++i)
-        followSwitch(commandCode(list[i]), state);
+        followSwitch(commandCode(lines[i]), state);
     state.StartZeile = static_cast<int>(first) + 1;
     return true;
 }
 
-// The yellow pass over the expanded list, and the skip of a run from a line.
-// Returns where each script line's part of the expanded list begins, or
-// nothing when the marked line no longer exists (the job has ended then).
+// The yellow pass over the list, and the skip of a run from a line. Returns
+// where each script line's part of the list begins, or nothing when the
+// marked line no longer exists (the job has ended then).
 std::optional<std::vector<std::size_t>> markAndSkip(MachineContext& machine, JobState& state, JobView& view,
-                                                    const JobOptions& options)
+                                                    const JobList& list, const JobOptions& options)
 {
     state.Einfaerben = true;
-    std::vector<std::size_t> starts;
-    try {
-        view.redraw();
-        starts = view.lineStarts();
-        if (options.fromScriptLine >= 0) {
-            if (!skipToScriptLine(state, view, starts, options.fromScriptLine)) {
-                state.Einfaerben = false;
-                machine.prompter.warn(kJobCaption, kRunFromLineMissing);
-                abortPath(machine, state, view);
-                return std::nullopt;
-            }
-            view.redraw(); // again, with the skipped part marked
-        }
-    } catch (...) {
+    view.markPath();
+    if (list.markedRefusal) {
         state.Einfaerben = false;
-        throw;
+        std::rethrow_exception(list.markedRefusal);
+    }
+    if (options.fromScriptLine >= 0) {
+        if (!skipToScriptLine(state, list, list.starts, options.fromScriptLine)) {
+            state.Einfaerben = false;
+            machine.prompter.warn(kJobCaption, kRunFromLineMissing);
+            abortPath(machine, state, view);
+            return std::nullopt;
+        }
+        view.markPath(); // again, with the skipped part marked
     }
     state.Einfaerben = false;
-    return starts;
+    return list.starts;
 }
 
-// A view without its script (or with one that no longer matches the list)
-// counts every expanded line as a script line.
+// A list without its script's line starts (or with ones that do not match
+// it) counts every expanded line as a script line.
 void matchStartsToList(std::vector<std::size_t>& starts, std::size_t lines)
 {
     if (starts.size() >= 2 && starts.back() == lines)
@@ -403,21 +436,31 @@ void matchStartsToList(std::vector<std::size_t>& starts, std::size_t lines)
         starts[i] = i;
 }
 
+// What runLines works with besides the machine: the list, the move buffer,
+// the settings converted for the job, and the line being run (for the
+// message of an error).
+struct JobRun {
+    std::shared_ptr<const JobList> list;
+    MoveBuffer& buffer;
+    const JobOutputs& outputs;
+    TravelsPerPulse& travels;
+    std::string& line;
+};
+
 // The expanded lines from StartZeile on, each prepared into its move buffer
-// and run, with the program's holds before their lines. line holds the line
-// being run, for the message of an error. Completed or Aborted (the job has
-// ended then).
-JobEnd runLines(MachineContext& machine, JobState& state, JobView& view, std::vector<std::string>& ListBox2,
-                JobOptions& options, JobEstimate& estimate, std::vector<std::size_t> starts, std::string& line)
+// and run, with the list's holds before their lines. Completed or Aborted
+// (the job has ended then).
+JobEnd runLines(MachineContext& machine, JobState& state, JobView& view, JobRun& job, JobOptions& options,
+                JobEstimate& estimate, std::vector<std::size_t> starts)
 {
     const std::size_t start = static_cast<std::size_t>(state.StartZeile);
-    const std::size_t lines = view.expandedList().size();
+    const std::size_t lines = job.list->size();
     matchStartsToList(starts, lines);
     const ScriptLineProgress progress(std::move(starts), start - 1);
     std::size_t z = start;
-    const BufferRun run{view, options.spinUpMs, estimate, options.moves, progress, z};
+    const BufferRun run{view, job.outputs, options.spinUpMs, estimate, options.moves, progress, z};
     // The holds of the program from the first line run on.
-    const std::vector<GcodeHold> holds = view.programHolds();
+    const std::vector<GcodeHold>& holds = job.list->holds;
     auto nextHold = std::lower_bound(holds.begin(), holds.end(), start - 1,
                                      [](const GcodeHold& h, std::size_t i) { return h.expandedIndex < i; });
     view.showProgress({0, progress.total(), estimate.remainingMs(start - 1)});
@@ -425,15 +468,20 @@ JobEnd runLines(MachineContext& machine, JobState& state, JobView& view, std::ve
     if (state.SpindelEin || state.KuehlungEin) {
         // The lines above switched the spindle or the coolant on: on with
         // them, and the spindle up to speed before the first cut.
-        if (!switchOnAndSpinUp(machine, state, options.spinUpMs, dataAddress(machine.settings))) {
+        if (!switchOnAndSpinUp(machine, state, options.spinUpMs, job.outputs)) {
             abortPath(machine, state, view);
             return JobEnd::Aborted;
         }
     }
 
+    // The list keeps its holds; a list edited during the job only replaces
+    // the lines still to come.
+    std::shared_ptr<const JobList> current = job.list;
     for (; z <= lines; ++z) {
+        if (std::shared_ptr<const JobList> edited = view.takeEditedList())
+            current = std::move(edited);
         // Editing during the job may have shortened the list: the job ends there.
-        if (z > view.expandedList().size())
+        if (z > current->size())
             break;
         state.Zeile = static_cast<int>(z);
         // A program stop or tool change: hold before the line, as the
@@ -442,18 +490,18 @@ JobEnd runLines(MachineContext& machine, JobState& state, JobView& view, std::ve
             view.showHoldMessage(nextHold->message);
             ++nextHold;
             state.PauseAngefordert = true;
-            const bool goOn = hold(machine, state, run, dataAddress(machine.settings));
+            const bool goOn = hold(machine, state, run);
             view.showHoldMessage({});
             if (!goOn) {
                 abortPath(machine, state, view);
                 return JobEnd::Aborted;
             }
         }
-        line = view.expandedList()[z - 1];
-        prepareLine(line, machine.settings, ListBox2);
-        if (runBuffer(machine, state, ListBox2, &run))
-            view.redraw();
-        line.clear();
+        job.line = std::string((*current->lines)[z - 1]);
+        prepareLine(job.line, job.travels, job.buffer);
+        if (runBuffer(machine, state, job.buffer, job.outputs, &run))
+            view.lineRun();
+        job.line.clear();
         view.showProgress({progress.done(z), progress.total(), estimate.remainingMs(z)});
         machine.events.processEvents();
         if (state.FraesAbbruch) {
@@ -489,19 +537,23 @@ JobEnd completeJob(JobState& state, JobView& view)
 
 } // namespace
 
-JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, std::vector<std::string>& ListBox2,
-                     JobOptions& options)
+// The start button (FraesBtnClick).
+JobEnd startJob(MachineContext& machine, JobState& state, JobView& view, MoveBuffer& buffer, JobOptions& options)
 {
     if (const std::optional<JobEnd> refused = refusedStart(machine, state, options))
         return *refused;
 
+    const std::shared_ptr<const JobList> list = options.list ? options.list : std::make_shared<const JobList>();
     std::string line; // the line being run, for the message of an error
     options.moves = MoveTally{};
     JobEstimate estimate;
     KeepPulseTimes keep{options, estimate};
     try {
-        beginJob(state, view);
-        std::optional<std::vector<std::size_t>> starts = markAndSkip(machine, state, view, options);
+        // The integer settings have been checked: these convert.
+        const JobOutputs outputs(machine.settings);
+        TravelsPerPulse travels(machine.settings);
+        beginJob(state, view, *list);
+        std::optional<std::vector<std::size_t>> starts = markAndSkip(machine, state, view, *list, options);
         if (!starts)
             return JobEnd::MarkedLineGone;
         state.FraesAbbruch = false;
@@ -510,9 +562,10 @@ JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view, st
         view.drawZeroPoint();
 
         const std::size_t start = static_cast<std::size_t>(state.StartZeile);
-        estimate = JobEstimate(view.expandedList(), start - 1, machine.settings, state, options.pulseTimes);
+        estimate = JobEstimate(list->view(), start - 1, machine.settings, state, options.pulseTimes);
         keep.started = true;
-        if (runLines(machine, state, view, ListBox2, options, estimate, std::move(*starts), line) == JobEnd::Aborted)
+        JobRun job{list, buffer, outputs, travels, line};
+        if (runLines(machine, state, view, job, options, estimate, std::move(*starts)) == JobEnd::Aborted)
             return JobEnd::Aborted;
     } catch (const std::exception& error) {
         return failJob(machine, state, view, error, line);

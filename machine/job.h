@@ -1,20 +1,22 @@
 #pragma once
-// Running a script on the machine: the start button (FraesBtnClick), the
-// execution of one move buffer (FraesenClick) and the abort button
-// (ButtonAbbruchClick).
+// Running a job on the machine: the start button (startJob, FraesBtnClick), the
+// execution of one move buffer (runMoveBuffer, FraesenClick) and the abort
+// button (ButtonAbbruchClick).
 //
-// The job works through the expanded list line by line: each line becomes its
-// move buffer (core/job_preparation), the buffer is executed at once, the data
-// register is written 0 after the line, the window draws the line over the
+// The job works through its list (core/job_list, built by the window from the
+// script or the G-code file) line by line: each line becomes its move buffer
+// (core/job_preparation), the buffer is executed at once, the data register is
+// written 0 after the line, the window is told to draw the line over the
 // yellow path and pending events are processed, where the abort button takes
-// effect. Spindle and coolant follow the "M03"/"M05"/"M07"/"M09" buffer lines;
-// their value is written before every buffer line.
+// effect. Spindle and coolant follow the "M03"/"M05"/"M07"/"M09" steps; their
+// value is written before every step.
 //
 // Ways out, each leaving the data register at 0 (or trying to), the window
 // idle and Aktiv clear:
 //   normal end   every line run, or the list got shorter than at the start
 //   abort path   FraesAbbruch seen after a line (abort button, time-out)
-//   error        a conversion, preparation, expansion or port error: after a
+//   error        a conversion, preparation, expansion or port error (or the
+//                list's refusal): after a
 //                last attempt to write 0 the message names the line, then the
 //                abort path.
 // Before anything runs, the integer settings are checked; a text that is no
@@ -22,8 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "core/gcode_program.h"    // GcodeHold
-#include "core/job_preparation.h" // pauseRepetitions
+#include <memory>
+
+#include "core/job_list.h"
+#include "core/job_preparation.h" // MoveBuffer, pauseRepetitions
 #include "machine/axis_move.h"
 #include "machine/job_estimate.h"
 #include "machine/job_state.h"
@@ -42,6 +46,8 @@ struct JobProgress {
 
 // What the job needs from the window. The window only shows what the job
 // reports and forwards its buttons; the cli implements this without drawing.
+// The job never waits on it: every call is a report the window draws when it
+// gets to it, from the job's list and the flags as they stood.
 class JobView {
 public:
     virtual ~JobView() = default;
@@ -52,31 +58,18 @@ public:
     virtual void setAbortEnabled(bool enabled) = 0;
     // The eight job displays and the labels " X", "Y", "Z", "P".
     virtual void setJobDisplaysVisible(bool visible) = 0;
-    // Unrolls the loops of the script into the expanded list. May throw
-    // ExpansionError or ConversionError.
-    virtual void expandLoops() = 0;
-    // The preview pass: rebuilds the expanded list from the script (loops and
-    // texts) and draws it; the whole path in yellow while Einfaerben is set,
-    // only line Zeile while FraesVorgang is set. May throw as expandLoops.
-    virtual void redraw() = 0;
+    // The whole path of the job's list in yellow (Einfaerben is set), the
+    // skipped part of a run from a line grey (StartZeile).
+    virtual void markPath() = 0;
+    // Line Zeile of the list has run: drawn over the yellow path.
+    virtual void lineRun() = 0;
     // The zero-point marker; puts the preview's pen on the zero point.
     virtual void drawZeroPoint() = 0;
-    // The expanded list as the last expandLoops or redraw left it.
-    virtual LineView expandedList() const = 0;
-    // For every line of the job's source (a script line, or a line of a G-code
-    // file), the 0-based index in expandedList() of its first line, and last
-    // the size of the list: source line i stands for the expanded lines
-    // [starts[i], starts[i + 1]). A run from a line starts there, and the
-    // progress counts source lines by them. Empty (the default): every
-    // expanded line counts as a line of its own. Called after the redraw.
-    // May throw as expandLoops.
-    virtual std::vector<std::size_t> lineStarts() const { return {}; }
-    // Where the job holds by itself as the pause button holds it (a program
-    // stop or tool change of a G-code file), ordered by expanded line, with the
-    // message to show while it holds. None by default.
-    virtual std::vector<GcodeHold> programHolds() const { return {}; }
-    // The job holds at one of programHolds() (its message), or goes on again
-    // (empty message).
+    // The script was edited during the job: the list expanded from it, taken
+    // up between two lines; null while there is no new one.
+    virtual std::shared_ptr<const JobList> takeEditedList() { return nullptr; }
+    // The job holds at one of its list's holds (its message), or goes on
+    // again (empty message).
     virtual void showHoldMessage(const std::string& message) { (void)message; }
 
     // Progress once the job has started (0 done) and after every line run.
@@ -97,6 +90,9 @@ struct MoveTally {
 
 // How the start button runs the job; the defaults run the whole list.
 struct JobOptions {
+    // The list to run, built where the script or file is (core/job_list);
+    // none runs nothing, as an empty list.
+    std::shared_ptr<const JobList> list;
     // Run from this 0-based script line: after the question runFromLineQuestion
     // the job starts at the first expanded line that comes from it, with spindle
     // and coolant as the lines above it leave them. -1 runs the whole list.
@@ -123,16 +119,18 @@ enum class JobEnd {
     MarkedLineGone, // run from a line: the line is no longer in the list (reported), then the abort path
 };
 
-// The start button. Returns when the job has ended. ListBox2 is the move buffer
-// of the line being run and keeps the last line's buffer afterwards.
-JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view,
-                     std::vector<std::string>& ListBox2);
-JobEnd FraesBtnClick(MachineContext& machine, JobState& state, JobView& view,
-                     std::vector<std::string>& ListBox2, JobOptions& options);
+// The start button (FraesBtnClick): runs options.list. Returns when the job
+// has ended. buffer (ListBox2) is the move buffer of the line being run and
+// keeps the last line's buffer afterwards.
+JobEnd startJob(MachineContext& machine, JobState& state, JobView& view, MoveBuffer& buffer, JobOptions& options);
+// The whole list with the default options.
+JobEnd startJob(MachineContext& machine, JobState& state, JobView& view, MoveBuffer& buffer,
+                std::shared_ptr<const JobList> list);
 
-// Executes one move buffer. Throws ConversionError for a count or pause text
-// that is no whole number, SettingError, PortError; the caller ends the job.
-void FraesenClick(MachineContext& machine, JobState& state, const std::vector<std::string>& ListBox2);
+// Executes one move buffer (FraesenClick). Throws ConversionError for a count
+// or pause text that is no whole number, SettingError, PortError; the caller
+// ends the job.
+void runMoveBuffer(MachineContext& machine, JobState& state, const MoveBuffer& buffer);
 
 // The abort button: sets FraesAbbruch and processes pending events once.
 void ButtonAbbruchClick(MachineContext& machine, JobState& state);

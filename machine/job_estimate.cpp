@@ -65,19 +65,19 @@ JobEstimate::JobEstimate(LineView expanded, std::size_t first,
     for (std::size_t m = 0; m < kMoveCount; ++m)
         backlash[m] = std::max(0LL, settingOrZero(settings, axisMoveRow(static_cast<AxisMove>(m)).backlash));
 
-    std::vector<std::string> buffer;
+    TravelsPerPulse travels(settings);
+    MoveBuffer buffer;
     for (std::size_t i = first_; i < expanded.size(); ++i) {
         LineWork& work = lines_[i - first_];
         try {
-            prepareLine(expanded[i], settings, buffer);
+            prepareLine(expanded[i], travels, buffer);
         } catch (const std::exception&) {
             continue; // the job reports this line when it gets there
         }
-        for (const std::string& line : buffer) {
-            if (const std::optional<AxisMove> found = bufferLineMove(line)) {
-                const AxisMove move = *found;
-                const std::size_t from = std::strlen(axisMoveRow(move).bufferPrefix);
-                const long long count = integerOrZero(line.substr(std::min(from, line.size())));
+        for (const BufferStep& step : buffer) {
+            if (step.kind == BufferStep::Kind::Move) {
+                const AxisMove move = bufferStepMove(step);
+                const long long count = step.text.empty() ? step.count : integerOrZero(step.text);
                 if (count <= 0)
                     continue; // a move of no pulses does nothing, not even turn
                 const AxisMoveRow& row = axisMoveRow(move);
@@ -89,10 +89,10 @@ JobEstimate::JobEstimate(LineView expanded, std::size_t first,
                 }
                 last = row.word;
                 work.pulses[moveIndex(move)] = saturatedAdd(work.pulses[moveIndex(move)], pulses);
-            } else if (line[0] == 'H') {
+            } else if (step.kind == BufferStep::Kind::Pause) {
                 // Every repetition stands for 2 ms; a hand-edited pause near the
                 // end of the number range must not wrap round to nothing.
-                const long long repetitions = pauseRepetitions(integerOrZero(line.substr(1)));
+                const long long repetitions = pauseRepetitions(integerOrZero(step.text));
                 work.waitMs = saturatedAdd(work.waitMs, repetitions > std::numeric_limits<long long>::max() / 2
                                                             ? std::numeric_limits<long long>::max()
                                                             : 2 * repetitions);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/job_preparation.h"
 #include "core/line_table.h"
 #include "machine/axis_move.h"
 
@@ -30,6 +31,18 @@ struct JobState;
 inline constexpr std::size_t kMoveCount = 6;
 // Index of a move in the arrays below: the order of AxisMove.
 constexpr std::size_t moveIndex(AxisMove move) { return static_cast<std::size_t>(move); }
+
+// The move a move step runs: "X-" is XRe, "X" XLi, "Y-" YVor, "Y" YZurueck,
+// "Z-" ZAb, "Z" ZAuf.
+constexpr AxisMove bufferStepMove(const BufferStep& step)
+{
+    switch (step.axis) {
+    case BufferStep::Axis::X: return step.minus ? AxisMove::XRe : AxisMove::XLi;
+    case BufferStep::Axis::Y: return step.minus ? AxisMove::YVor : AxisMove::YZurueck;
+    case BufferStep::Axis::Z: break;
+    }
+    return step.minus ? AxisMove::ZAb : AxisMove::ZAuf;
+}
 
 // Milliseconds per sensor pulse of each move; 0 where nothing is known.
 struct PulseTimes {

@@ -41,6 +41,7 @@ enum class JobReportKind : unsigned char {
     ControlsEnabled, // JobView::setControlsEnabled(on)
     AbortEnabled,    // JobView::setAbortEnabled(on)
     DisplaysVisible, // JobView::setJobDisplaysVisible(on)
+    PathMarked,      // JobView::markPath(): the yellow pass (Einfaerben, StartZeile)
     LineRun,         // the line Zeile has run: draw it over the yellow path
     ZeroPoint,       // JobView::drawZeroPoint()
     Progress,        // JobView::showProgress(progress)

@@ -415,8 +415,7 @@ void PreviewPass::setPreparedList(std::shared_ptr<const LineTable> expanded)
     prepared_ = std::move(expanded);
     valid_ = false;
     script_.clear();
-    expanded_.clear();
-    expanded_.shrink_to_fit();
+    expanded_ = ExpandedScript{};
     ownerCount_.clear();
     if (prepared_)
         ownerCount_ = expandedLineOwners(*prepared_);
@@ -433,12 +432,14 @@ bool PreviewPass::ensureExpanded(const std::vector<std::string>& script,
     if (valid_ && script == script_)
         return true;
     valid_ = false;
-    expanded_.clear();
+    expanded_ = ExpandedScript{};
     ownerCount_.clear();
     script_.clear();
     try {
-        expanded_ = buildExpandedList(script);
-        ownerCount_ = expandedLineOwners(expanded_);
+        expanded_ = expandScript(script);
+        if (expanded_.failure)
+            std::rethrow_exception(expanded_.failure);
+        ownerCount_ = expandedLineOwners(*expanded_.lines);
     } catch (const ExpansionError& e) {
         error = expansionError({}, e.what());
         return false;
@@ -448,8 +449,8 @@ bool PreviewPass::ensureExpanded(const std::vector<std::string>& script,
     } catch (const std::bad_alloc&) {
         // The limits keep the list far below what a PC holds; should the memory
         // run out all the same, the window must live on with its script.
-        expanded_.clear();
-        expanded_.shrink_to_fit();
+        expanded_.lines = std::make_shared<const LineTable>();
+        expanded_.failure = std::current_exception();
         ownerCount_.clear();
         ownerCount_.shrink_to_fit();
         error = expansionError({}, kOutOfMemoryMessage);
@@ -458,6 +459,15 @@ bool PreviewPass::ensureExpanded(const std::vector<std::string>& script,
     script_ = script;
     valid_ = true;
     return true;
+}
+
+ExpandedScript PreviewPass::expansion(const std::vector<std::string>& script)
+{
+    if (prepared_)
+        return expandScript(script);
+    std::optional<PassError> error;
+    ensureExpanded(script, error);
+    return expanded_;
 }
 
 void PreviewPass::drawLines(Canvas& canvas, const ViewState& view, int findeElement,

@@ -5,6 +5,7 @@
 //
 // The caller owns the canvas, the view state and the read-outs; the pass reads
 // the view at the moment of drawing, exactly as the window's controls stand.
+#include "core/job_list.h"
 #include "core/line_table.h"
 #include "preview/canvas.h"
 
@@ -112,7 +113,12 @@ public:
 
     // The expanded list of the last pass (pufferBox); empty after an expansion error.
     // With a prepared list, that list.
-    LineView expandedList() const { return prepared_ ? LineView(*prepared_) : LineView(expanded_); }
+    LineView expandedList() const { return prepared_ ? LineView(*prepared_) : LineView(*expanded_.lines); }
+
+    // The expansion of script as the passes draw it, built now when the last
+    // pass saw another script; nothing is drawn. Shared, not copied: a job
+    // runs the lines the preview draws. Not for a prepared list.
+    ExpandedScript expansion(const std::vector<std::string>& script);
 
     // A list expanded elsewhere (a G-code file converted once when it was
     // opened): every following pass draws it and ignores its script argument,
@@ -133,7 +139,7 @@ private:
     bool valid_ = false;
     std::shared_ptr<const LineTable> prepared_;
     std::vector<std::string> script_;
-    std::vector<std::string> expanded_;
+    ExpandedScript expanded_;
     // For every line of the expanded list: how many lines beginning with "N"
     // stand at or before it, i.e. 1 + the index of the script line it belongs to.
     std::vector<int> ownerCount_;

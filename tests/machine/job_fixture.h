@@ -6,13 +6,15 @@
 #include <vector>
 
 #include "core/expansion.h"
+#include "core/job_list.h"
 #include "machine/job.h"
 #include "machine_fixture.h"
 
 namespace tarvelo::testing {
 
-// The window as the job sees it: the script, the expanded list rebuilt at
-// every redraw, and what is enabled and shown.
+// The window as the job sees it: the script and the list built from it, and
+// what is enabled and shown. A script edited during the job is handed over
+// between two lines, as the window hands it.
 class FakeJobView final : public JobView {
 public:
     explicit FakeJobView(const JobState& state) : state_(state) {}
@@ -20,19 +22,14 @@ public:
     void setControlsEnabled(bool enabled) override { controlsEnabled = enabled; calls.push_back(enabled ? "controls on" : "controls off"); }
     void setAbortEnabled(bool enabled) override { abortEnabled = enabled; calls.push_back(enabled ? "abort on" : "abort off"); }
     void setJobDisplaysVisible(bool visible) override { displaysVisible = visible; calls.push_back(visible ? "displays shown" : "displays hidden"); }
-    void expandLoops() override { list = expandLoops_(script); calls.push_back("expand"); }
-    void redraw() override
+    void markPath() override
     {
-        list = buildExpandedList(script);
         if (state_.Einfaerben)
             calls.push_back("yellow");
-        else if (state_.FraesVorgang)
-            drawnLines.push_back(state_.Zeile);
     }
+    void lineRun() override { drawnLines.push_back(state_.Zeile); }
     void drawZeroPoint() override { calls.push_back("zero point"); }
-    LineView expandedList() const override { return list; }
-    std::vector<std::size_t> lineStarts() const override { return expandedLineStarts(script); }
-    std::vector<GcodeHold> programHolds() const override { return holds; }
+    std::shared_ptr<const JobList> takeEditedList() override { return script == listed_ ? nullptr : jobList(); }
     void showHoldMessage(const std::string& message) override { calls.push_back("message " + message); }
     void showProgress(const JobProgress& p) override
     {
@@ -42,9 +39,19 @@ public:
     }
     void setHeld(bool held) override { calls.push_back(held ? "held" : "goes on"); }
 
+    // The list of the script as it stands, with the holds.
+    std::shared_ptr<const JobList> jobList()
+    {
+        auto built = std::make_shared<JobList>(*scriptJobList(script));
+        built->holds = holds;
+        listed_ = script;
+        list = built->lines->toVector();
+        return built;
+    }
+
     std::vector<std::string> script{"N000 G91"};
     std::vector<GcodeHold> holds;
-    std::vector<std::string> list;
+    std::vector<std::string> list; // the expanded list last built
     std::vector<std::string> calls;
     std::vector<int> drawnLines;
     std::vector<JobProgress> progress;
@@ -52,8 +59,8 @@ public:
     bool controlsEnabled = true, abortEnabled = false, displaysVisible = false;
 
 private:
-    static std::vector<std::string> expandLoops_(const std::vector<std::string>& s) { return tarvelo::expandLoops(s); }
     const JobState& state_;
+    std::vector<std::string> listed_;
 };
 
 class JobTest : public MachineFixture {
@@ -64,8 +71,12 @@ protected:
             settings.setText(travel, "0,25");
     }
 
-    JobEnd run() { return FraesBtnClick(*machine, state, view, buffer); }
-    JobEnd runWithOptions() { return FraesBtnClick(*machine, state, view, buffer, options); }
+    JobEnd run() { return startJob(*machine, state, view, buffer, view.jobList()); }
+    JobEnd runWithOptions()
+    {
+        options.list = view.jobList();
+        return startJob(*machine, state, view, buffer, options);
+    }
 
     void expectIdle()
     {
@@ -78,7 +89,7 @@ protected:
     }
 
     FakeJobView view{state};
-    std::vector<std::string> buffer;
+    MoveBuffer buffer;
     JobOptions options;
 };
 

@@ -91,8 +91,8 @@ int runJob(const std::string& device, bool terminateDuringMove)
         TextDisplaySink display;
         MachineContext machine{port, clock, events, settings, prompter, display};
         testing::ScriptJobView view({"N000 G91", "N001 M03", "N002 G01  X100  Y0  Z0", "N003 M05"});
-        std::vector<std::string> buffer;
-        end = FraesBtnClick(machine, state, view, buffer);
+        MoveBuffer buffer;
+        end = startJob(machine, state, view, buffer, view.list());
     }
     emergency::reraiseTermination();
     return end == JobEnd::Completed ? 0 : 1;

@@ -685,8 +685,8 @@ TEST(Interleavings, Job)
                 FakeJobView& window = *(*view = std::make_unique<FakeJobView>(state));
                 window.script = {"N000 G91", "N001 G01 X2 Y1 Z0", "N002 G04 H20", "N003 G01 X-1 Y-1 Z1",
                                  "N004 G01 X0 Y0 Z-1"};
-                std::vector<std::string> buffer;
-                FraesBtnClick(machine, state, window, buffer);
+                MoveBuffer buffer;
+                startJob(machine, state, window, buffer, window.jobList());
             };
         },
         true);

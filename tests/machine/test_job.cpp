@@ -22,7 +22,7 @@ TEST_F(JobTest, StartRunsTheStepsInOrderAndEndsIdle)
             seenWhileRunning.push_back("running");
     });
     EXPECT_EQ(run(), JobEnd::Completed);
-    EXPECT_EQ(view.calls, (std::vector<std::string>{"controls off", "expand", "abort on", "yellow", "displays shown",
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"controls off", "abort on", "yellow", "displays shown",
                                                     "zero point", "controls on", "abort off", "displays hidden"}));
     EXPECT_EQ(view.drawnLines, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(seenWhileRunning.size(), 3u + 2u); // after each line and each pause repetition
@@ -40,7 +40,7 @@ TEST_F(JobTest, SpindleLineAndMoveWriteTheSpecialValueAroundTheMotor)
     EXPECT_EQ(port->values(), (std::vector<int>{0, 8, 0, 8, 12, 8, 0}));
     EXPECT_EQ(simulator->sensorPulses(Axis::X), 4);
     EXPECT_TRUE(state.SpindelEin); // as the job left it; the next start clears it
-    EXPECT_EQ(buffer, std::vector<std::string>{"X4"});
+    EXPECT_EQ(bufferText(buffer), std::vector<std::string>{"X4"});
 }
 
 TEST_F(JobTest, APauseLastsTheMillisecondsWrittenAndCountsUp)
@@ -119,7 +119,7 @@ TEST_F(JobTest, ASecondStartDuringAJobChangesNothing)
     view.calls.clear();
     int nested = 0;
     events.set([&] {
-        if (FraesBtnClick(*machine, state, view, buffer) == JobEnd::NotStarted)
+        if (startJob(*machine, state, view, buffer, view.jobList()) == JobEnd::NotStarted)
             ++nested;
     });
     EXPECT_EQ(run(), JobEnd::Completed);

@@ -1,12 +1,12 @@
 #pragma once
 // The window's part of a job without a window, for programs that run a fixed
-// script on the machine loops (the port tests' driver, the fuzz target): the
-// expanded list rebuilt from the script, nothing drawn.
+// script on the machine loops (the port tests' driver, the fuzz target):
+// nothing drawn; list() is the script's job list.
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "core/expansion.h"
+#include "core/job_list.h"
 #include "machine/job.h"
 
 namespace tarvelo::testing {
@@ -17,14 +17,13 @@ public:
     void setControlsEnabled(bool) override {}
     void setAbortEnabled(bool) override {}
     void setJobDisplaysVisible(bool) override {}
-    void expandLoops() override { list_ = tarvelo::expandLoops(script_); }
-    void redraw() override { list_ = buildExpandedList(script_); }
+    void markPath() override {}
+    void lineRun() override {}
     void drawZeroPoint() override {}
-    LineView expandedList() const override { return list_; }
+    std::shared_ptr<const JobList> list() const { return scriptJobList(script_); }
 
 private:
     std::vector<std::string> script_;
-    std::vector<std::string> list_;
 };
 
 } // namespace tarvelo::testing

@@ -1,6 +1,6 @@
 #include "ui/main_window/JobControls.h"
 
-#include "core/expansion.h"
+#include "core/job_list.h"
 #include "core/script_editor.h"
 #include "machine/job_estimate.h"
 #include "machine/motor_guard.h"
@@ -67,15 +67,6 @@ private:
     QProgressBar* bar() const { return static_cast<QProgressBar*>(widget()); }
 };
 
-// The job on the machine thread keeps its own copy of the list it runs.
-LineTable copyOf(LineView lines)
-{
-    LineTable copy;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        copy.push_back(lines[i]);
-    return copy;
-}
-
 // Every button that shows the action: the main window's and the toolbar's.
 void setFaceColour(QAction* action, const QColor& colour)
 {
@@ -97,19 +88,15 @@ void setFaceColour(QAction* action, const QColor& colour)
 
 } // namespace
 
-// A job on the machine thread: its options and lists, which only that thread
-// touches while it runs, and the queue of its reports to the window. Its
-// flags are the machine's (MachineWorker::machineState()).
+// A job on the machine thread: its options (with the list it runs), which
+// only that thread touches while it runs, and the queue of its reports to the
+// window. Its flags are the machine's (MachineWorker::machineState()).
 struct JobControls::Session {
     JobOptions options;
-    std::shared_ptr<const LineTable> list; // the expanded list the job runs
-    std::vector<std::size_t> starts;       // where each script or file line's part of it begins
-    std::vector<GcodeHold> holds;          // the stops of a G-code file
     // The list as the window expanded it after the script was edited during
     // the job: handed over by a command, taken up between two lines.
-    std::shared_ptr<const LineTable> editedList;
-    std::vector<std::size_t> editedStarts;
-    std::vector<std::string> buffer; // ListBox2
+    std::shared_ptr<const JobList> editedList;
+    MoveBuffer buffer; // ListBox2
     PortLease::Hold hold;
     JobEnd end = JobEnd::NotStarted;
     std::string gapReport; // a pulse may have been missed: for a box
@@ -140,50 +127,23 @@ void report(MachineWorker& worker, JobReportRing& reports, const JobState& state
 
 } // namespace
 
-// What the job reports to the window, from the machine thread: most reports
-// go into the session's report queue, which the window takes on its timer,
-// and the job goes on at once. Only the steps before the first motor starts
-// (the expansion and the yellow pass, whose list the job runs) wait for the
-// window, as a question does.
+// What the job reports to the window, from the machine thread: every report
+// goes into the session's report queue, which the window takes on its timer,
+// and the job goes on at once; the window draws the job's list with the flags
+// each report carries.
 class JobControls::ThreadView final : public JobView {
 public:
-    ThreadView(QPointer<JobControls> window, Session& session, const JobState& state, MachineWorker& worker)
-        : window_(std::move(window)), session_(session), state_(state), worker_(worker)
+    ThreadView(Session& session, const JobState& state, MachineWorker& worker)
+        : session_(session), state_(state), worker_(worker)
     {
     }
     void setControlsEnabled(bool enabled) override { push(JobReportKind::ControlsEnabled, enabled); }
     void setAbortEnabled(bool enabled) override { push(JobReportKind::AbortEnabled, enabled); }
     void setJobDisplaysVisible(bool visible) override { push(JobReportKind::DisplaysVisible, visible); }
-    void expandLoops() override
-    {
-        wait([](JobControls& w) { w.expandLoops(); });
-    }
-    void redraw() override
-    {
-        if (state_.FraesVorgang) {
-            // The line just run, drawn while the next one runs.
-            push(JobReportKind::LineRun);
-            return;
-        }
-        wait([this](JobControls& w) {
-            w.redraw();
-            session_.list = std::make_shared<const LineTable>(copyOf(w.expandedList()));
-            session_.starts = w.lineStarts();
-            session_.holds = w.programHolds();
-        });
-    }
+    void markPath() override { push(JobReportKind::PathMarked); }
+    void lineRun() override { push(JobReportKind::LineRun); }
     void drawZeroPoint() override { push(JobReportKind::ZeroPoint); }
-    LineView expandedList() const override
-    {
-        // Between two lines: the list the window prepared after an edit.
-        if (session_.editedList) {
-            session_.list = std::move(session_.editedList);
-            session_.starts = std::move(session_.editedStarts);
-        }
-        return session_.list ? LineView(*session_.list) : LineView(empty_);
-    }
-    std::vector<std::size_t> lineStarts() const override { return session_.starts; }
-    std::vector<GcodeHold> programHolds() const override { return session_.holds; }
+    std::shared_ptr<const JobList> takeEditedList() override { return std::move(session_.editedList); }
     void showHoldMessage(const std::string& message) override
     {
         JobReport r;
@@ -204,37 +164,10 @@ public:
 
 private:
     void push(JobReportKind kind, bool on = false) { report(worker_, session_.reports, state_, kind, on); }
-    // Runs step on the window's thread and waits for it (motors off): the
-    // window first takes every report queued before, then the flags as they
-    // stand now.
-    void wait(const std::function<void(JobControls&)>& step)
-    {
-        motorsOffForQuestion();
-        if (!window_)
-            throw std::runtime_error("Das Hauptfenster ist geschlossen.");
-        std::exception_ptr error;
-        const JobFlags flags = flagsOf(state_);
-        QMetaObject::invokeMethod(
-            window_.data(),
-            [&] {
-                try {
-                    window_->takeReports();
-                    showFlags(window_->parts_.state, flags);
-                    step(*window_);
-                } catch (...) {
-                    error = std::current_exception();
-                }
-            },
-            Qt::BlockingQueuedConnection);
-        if (error)
-            std::rethrow_exception(error);
-    }
 
-    QPointer<JobControls> window_;
     Session& session_;
     const JobState& state_;
     MachineWorker& worker_;
-    static inline const LineTable empty_{};
 };
 
 JobControls::JobControls(JobControlsParts parts, QObject* parent)
@@ -254,15 +187,12 @@ JobControls::JobControls(JobControlsParts parts, QObject* parent)
             showRunFromLineEnabled();
         }
         // The script changed while the job runs on the machine thread: the job
-        // goes on with the list as the window's redraw expanded it, prepared
-        // here and taken up by the job between two lines.
-        if (change.lines && session_) {
-            auto list = std::make_shared<const LineTable>(copyOf(expandedList()));
-            parts_.worker->commands().post(
-                [session = session_, list = std::move(list), starts = lineStarts()]() mutable {
-                    session->editedList = std::move(list);
-                    session->editedStarts = std::move(starts);
-                });
+        // goes on with the list as the preview expanded it, handed over here
+        // and taken up by the job between two lines.
+        if (change.lines && session_ && !gcodeActive()) {
+            parts_.worker->commands().post([session = session_, list = jobList()]() mutable {
+                session->editedList = std::move(list);
+            });
         }
     });
     reportTimer_.setInterval(parts_.worker->reportIntervalMs());
@@ -350,6 +280,7 @@ void JobControls::runOnMachineThread(JobOptions& options, PortLease::Hold hold)
     options.spinUpMs = readSpinUpMs(parts_.iniPath);
     auto session = std::make_shared<Session>();
     session->options = options;
+    session->options.list = jobList();
     session->hold = std::move(hold);
     session_ = session;
     lastGapReport_.clear();
@@ -361,10 +292,10 @@ void JobControls::runOnMachineThread(JobOptions& options, PortLease::Hold hold)
         worker.startMeasuring();
         MachineContext machine = worker.context(port, settings);
         JobState& state = worker.machineState();
-        ThreadView view(window, *session, state, worker);
+        ThreadView view(*session, state, worker);
         session->running = true;
         try {
-            session->end = tarvelo::FraesBtnClick(machine, state, view, session->buffer, session->options);
+            session->end = tarvelo::startJob(machine, state, view, session->buffer, session->options);
         } catch (...) {
             // Only what is no std::exception gets here (the job reports those
             // itself); the motor guards have stopped the motors on the way.
@@ -432,6 +363,7 @@ void JobControls::showReport(const JobReport& r)
     case JobReportKind::ControlsEnabled: setControlsEnabled(r.on); break;
     case JobReportKind::AbortEnabled: setAbortEnabled(r.on); break;
     case JobReportKind::DisplaysVisible: setJobDisplaysVisible(r.on); break;
+    case JobReportKind::PathMarked: parts_.panel.NeuZeichnen(); break;
     case JobReportKind::LineRun: parts_.panel.drawJobLine(); break;
     case JobReportKind::ZeroPoint: drawZeroPoint(); break;
     case JobReportKind::Progress: showProgress(r.progress); break;
@@ -444,7 +376,6 @@ void JobControls::showReport(const JobReport& r)
 
 void JobControls::finishJob(JobEnd end, JobOptions& options)
 {
-    program_.reset();
     syncEditingGuard();
     running_ = false;
     // Every way out: the status bar shows the machine again, the pause button
@@ -601,47 +532,24 @@ void JobControls::setJobDisplaysVisible(bool visible)
     parts_.panel.showJobDisplays(visible);
 }
 
-void JobControls::expandLoops()
-{
-    // A G-code file: its program as the preview shows it, converted again
-    // first when the travel per pulse changed; a file that cannot run throws.
-    if (gcodeActive()) {
-        program_ = gcode_->runnable();
-        return;
-    }
-    program_.reset();
-    tarvelo::expandLoops(parts_.editor.lines());
-}
-
-// While the job runs, the line just run; before, the yellow pass.
-void JobControls::redraw()
-{
-    if (parts_.state.FraesVorgang)
-        parts_.panel.drawJobLine();
-    else
-        parts_.panel.NeuZeichnen();
-}
-
 void JobControls::drawZeroPoint()
 {
     parts_.panel.MachNullPunkt();
 }
 
-LineView JobControls::expandedList() const
+// The list of the open G-code file (converted again first when the travel
+// per pulse changed; a file that cannot run is refused by the job), or of the
+// script as the preview expanded it: the object the preview draws.
+std::shared_ptr<const JobList> JobControls::jobList()
 {
-    return parts_.panel.pufferBox();
-}
-
-std::vector<std::size_t> JobControls::lineStarts() const
-{
-    if (program_)
-        return program_->lineStarts;
-    return expandedLineStarts(parts_.editor.lines());
-}
-
-std::vector<GcodeHold> JobControls::programHolds() const
-{
-    return program_ ? program_->holds : std::vector<GcodeHold>{};
+    if (gcodeActive()) {
+        try {
+            return gcodeJobList(gcode_->runnable());
+        } catch (...) {
+            return refusedJobList(std::current_exception());
+        }
+    }
+    return scriptJobList(parts_.editor.lines(), parts_.panel.expandedScript());
 }
 
 void JobControls::showHoldMessage(const std::string& message)

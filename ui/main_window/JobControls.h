@@ -2,7 +2,8 @@
 // The main window's part of running a job: the start, abort and pause buttons,
 // the run from the selected line, the spindle and coolant buttons, and what the
 // window shows while a job runs. The job itself is machine/job; this class
-// forwards the buttons to it and shows what it reports (JobView): the menus
+// builds the list it runs (core/job_list) at the start click, forwards the
+// buttons to it and shows what it reports (JobView): the menus
 // "Datei", "Werkzeug", "Extras", "Hilfe", both zoom bars and the preview's
 // scroll bars disabled, the abort and pause buttons and their toolbar copies
 // enabled, the job displays shown, each executed line drawn over the yellow
@@ -59,7 +60,7 @@ struct JobControlsParts {
     MachineWorker* worker = nullptr; // the machine thread the job runs on (required)
 };
 
-class JobControls final : public QObject, private JobView {
+class JobControls final : public QObject {
     Q_OBJECT
 public:
     JobControls(JobControlsParts parts, QObject* parent = nullptr);
@@ -122,20 +123,16 @@ signals:
     void statusReported(const QString& text);
 
 private:
-    // JobView
-    void setControlsEnabled(bool enabled) override;
-    void setAbortEnabled(bool enabled) override;
-    void setJobDisplaysVisible(bool visible) override;
-    void expandLoops() override;
-    void redraw() override;
-    void drawZeroPoint() override;
-    LineView expandedList() const override;
-    std::vector<std::size_t> lineStarts() const override;
-    void showProgress(const JobProgress& progress) override;
-    void setHeld(bool held) override;
-    std::vector<GcodeHold> programHolds() const override;
-    void showHoldMessage(const std::string& message) override;
+    // What the job reports (JobView, through ThreadView).
+    void setControlsEnabled(bool enabled);
+    void setAbortEnabled(bool enabled);
+    void setJobDisplaysVisible(bool visible);
+    void drawZeroPoint();
+    void showProgress(const JobProgress& progress);
+    void setHeld(bool held);
+    void showHoldMessage(const std::string& message);
     bool gcodeActive() const;
+    std::shared_ptr<const JobList> jobList();
 
     class ThreadView;
     struct Session;
@@ -161,7 +158,6 @@ private:
     bool running_ = false;
     std::function<void()> closeAfterJob_;
     GcodeView* gcode_ = nullptr;
-    std::shared_ptr<const GcodeProgram> program_; // the G-code program of the running job
     std::shared_ptr<Session> session_; // the job on the machine thread
     QTimer reportTimer_;
     bool takingReports_ = false;

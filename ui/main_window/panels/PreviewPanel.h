@@ -87,8 +87,11 @@ public:
     // ---- what the preview shows -------------------------------------------
     const QImage& BildPuffer() const { return canvas_.keptCopy(); }
     const QImage& picture() { return canvas_.image(); }
-    // The expanded script of the last pass, which a job runs.
+    // The expanded list of the last pass.
     LineView pufferBox() const { return pass_.expandedList(); }
+    // The script as the passes expand it (built now if the script changed
+    // since the last pass), for the job that runs what the preview draws.
+    ExpandedScript expandedScript() { return pass_.expansion(editor_.lines()); }
     const Readouts& readouts() const { return readouts_; }
     // Drops the background copy when the program closes.
     void releaseBildPuffer() { canvas_.dropCopy(); }
