@@ -254,5 +254,46 @@ TEST_F(JobTest, FaultMatrixEndsWithOutputsOffAndTheWindowIdle)
     }
 }
 
+// What the list brings with it fails the job where it always did: a loop that
+// does not expand before anything is marked, a travel per pulse that does not
+// convert only at the first line that moves that axis (the lines before it
+// have run), a count too large for a move when its step comes.
+TEST_F(JobTest, TheListsRefusalsFailTheJobWhereTheScriptMeetsThem)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> script;
+        const char* zTravel;
+        bool marked;          // the yellow pass was drawn
+        long long xPulses;    // before the failure
+        const char* message;  // the start of the message
+    };
+    const Case cases[] = {
+        {"loop", {"N000 G91", "N001 G01 X1 Y0 Z0", "N002 L00 A N007  B N008  W2"}, "0,25", false, 0,
+         "Der Fräsvorgang wurde abgebrochen:\n"},
+        {"travel", {"N000 G91", "N001 G01 X1 Y0 Z0", "N002 G01 X0 Y0 Z1"}, "abc", true, 4,
+         "Der Fräsvorgang wurde in der Zeile \"N002 G01 X0 Y0 Z1\" abgebrochen:\n"},
+        {"count", {"N000 G91", "N001 M03", "N002 G01 X1 Y0 Z0", "N003 G01 X0 Y0 Z-600000000"}, "0,25", true, 4,
+         "Der Fräsvorgang wurde in der Zeile \"N003 G01 X0 Y0 Z-600000000\" abgebrochen:\nDie Impulszahl "
+         "\"2400000000\" ist zu groß."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        use(SimulatorParameters{});
+        state = JobState{};
+        prompter.messages.clear();
+        view.calls.clear();
+        settings.setText(Setting::ZTakt, c.zTravel);
+        view.script = c.script;
+        EXPECT_EQ(run(), JobEnd::Failed);
+        EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "yellow"), c.marked ? 1 : 0);
+        EXPECT_EQ(simulator->sensorPulses(Axis::X), c.xPulses);
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0].text.rfind(c.message, 0), 0u) << prompter.messages[0].text;
+        EXPECT_EQ(port->attempts.back(), 0);
+        expectIdle();
+    }
+}
+
 } // namespace
 } // namespace tarvelo

@@ -162,6 +162,24 @@ TEST_F(JobWindowTest, StartButtonRunsTheJobWithTheWindowLockedAndShowsItsDisplay
     expectIdle(window);
 }
 
+TEST_F(JobWindowTest, TheJobRunsToItsEndWhileTheWindowTakesNoEventAndIsDrawnFromItsReportsAfterwards)
+{
+    auto window = startOnSimulator();
+    clock.setPace(nullptr); // the machine thread does not wait for the window's looks
+    window.editor().replaceLines({"N000 G91", "N001 G01  X1  Y0  Z0", "N002 G01  X1  Y0  Z0"});
+    window.resetCounts();
+    window->commandButton("FraesBtn")->click();
+    // This thread takes no event until the machine thread has finished the
+    // job: nothing before its first move may wait on the window.
+    window.windows().worker().thread().waitIdle();
+    EXPECT_EQ(simulator.sensorPulses(Axis::X), 8);
+    EXPECT_EQ(window.neuZeichnen(), 0);
+    runToEnd(window);
+    EXPECT_EQ(window.neuZeichnen(), 1 + 3); // the yellow path, then each line over it
+    EXPECT_TRUE(prompter.messages.empty());
+    expectIdle(window);
+}
+
 TEST_F(JobWindowTest, AbortFromTheToolbarCopyEndsTheJobAfterTheLine)
 {
     auto window = startOnSimulator();
