@@ -83,23 +83,59 @@ void FileCommands::neu()
     scriptShown();
 }
 
+void FileCommands::addDocumentListener(std::function<void(DocumentChange)> listener)
+{
+    documentListeners_.push_back(std::move(listener));
+}
+
+void FileCommands::tell(DocumentChange change)
+{
+    for (const auto& listener : documentListeners_)
+        listener(change);
+}
+
 void FileCommands::scriptShown()
 {
-    if (scriptShown_)
-        scriptShown_();
+    gcode_.close();
+    tell(DocumentChange::ScriptShown);
+}
+
+void FileCommands::openGcodeWith(const MachineSettings& settings)
+{
+    gcodeSettings_ = &settings;
+}
+
+bool FileCommands::opensGcode(const std::string& path) const
+{
+    return gcodeSettings_ && isGcodeFileName(path);
 }
 
 bool FileCommands::openGcode(const std::string& path, std::string* failure)
 {
-    if (!gcodeOpener_(path, failure))
+    std::string reason;
+    if (!gcode_.open(path, *gcodeSettings_, reason)) {
+        if (failure)
+            *failure = reason;
+        else
+            prompter_.warn(kErrorCaption, reason);
         return false;
+    }
+    tell(DocumentChange::GcodeOpened);
     used(path);
+    return true;
+}
+
+bool FileCommands::refreshGcode()
+{
+    if (!gcodeSettings_ || !gcode_.refresh(*gcodeSettings_))
+        return false;
+    tell(DocumentChange::GcodeConverted);
     return true;
 }
 
 bool FileCommands::gcodeOeffnen()
 {
-    if (editor_.Aktiv() || !gcodeOpener_)
+    if (editor_.Aktiv() || !gcodeSettings_)
         return false;
     const std::optional<std::string> path = chooser_.openGcodeFileName();
     return path && openGcode(*path, nullptr);
@@ -133,7 +169,7 @@ void FileCommands::oeffnen()
     if (asked && editor_.Geaendert())
         editor_.setGeaendert(false);
     const std::optional<std::string> path = chooser_.openFileName();
-    if (path && gcodeOpener_ && isGcodeFileName(*path))
+    if (path && opensGcode(*path))
         openGcode(*path, nullptr);
     else if (path)
         load(*path);
@@ -143,7 +179,7 @@ bool FileCommands::oeffnenDatei(const std::string& path)
 {
     if (editor_.Aktiv())
         return false;
-    if (gcodeOpener_ && isGcodeFileName(path))
+    if (opensGcode(path))
         return openGcode(path, nullptr);
     if (askToSave() == Question::Stop)
         return false;
@@ -257,7 +293,7 @@ bool FileCommands::exportProgram(const std::function<std::vector<std::string>()>
 
 bool FileCommands::loadFile(const std::string& path, std::string* failure)
 {
-    if (gcodeOpener_ && isGcodeFileName(path))
+    if (opensGcode(path))
         return openGcode(path, failure);
     ScriptText script;
     try {

@@ -3,6 +3,11 @@
 // the current file name, and the question that protects unsaved changes. They
 // work on the script editor and meet the user only through a prompter and a
 // file chooser, so they run without a window.
+//
+// They own the open document: the script, or a G-code file open as a
+// read-only job beside it (GcodeJob), and tell their listeners when it
+// changes; the window's G-code view is one of them.
+#include "core/gcode_job.h"
 #include "core/line_table.h"
 #include "core/script_file.h"
 
@@ -64,22 +69,36 @@ public:
         fileUsed_ = std::move(listener);
     }
 
-    // Opens a G-code file as a read-only job beside the script (the window);
-    // returns whether it did, with the reason in failure (or shown, when
-    // failure is null) otherwise. With one set, every way a file is opened
-    // (the dialog of gcodeOeffnen, a recent file, the command line or a
-    // second start, a G-code name typed into the open dialog) hands a G-code
-    // file (isGcodeFileName) to it; the script
-    // stays as it is, unsaved changes included, so nothing is asked.
-    void setGcodeOpener(std::function<bool(const std::string&, std::string*)> opener)
-    {
-        gcodeOpener_ = std::move(opener);
-    }
-    // Called when a script is shown again: after "Neu" and after a script was
-    // opened or loaded (the window leaves the G-code job then).
-    void setScriptListener(std::function<void()> listener) { scriptShown_ = std::move(listener); }
-    // "G-Code öffnen...": the G-code dialog, then the opener. Does nothing
-    // while a job runs or without an opener. Returns whether a file was opened.
+    // What happened to the open document.
+    enum class DocumentChange {
+        GcodeOpened,    // a G-code file is open as the job (gcodeJob()), the script stays as it was
+        GcodeConverted, // the open G-code file was converted again (refreshGcode)
+        ScriptShown,    // the script is the document again: after "Neu" and after a
+                        // script was opened or loaded (an open G-code file is closed)
+    };
+    // Called in the order added, after the change.
+    void addDocumentListener(std::function<void(DocumentChange)> listener);
+
+    // From now on G-code files open as a read-only job beside the script,
+    // converted with the travel per pulse of settings: every way a file is
+    // opened (the dialog of gcodeOeffnen, a recent file, the command line or
+    // a second start, a G-code name typed into the open dialog) opens a
+    // G-code file (isGcodeFileName) so; the script stays as it is, unsaved
+    // changes included, so nothing is asked. A file that cannot be read at
+    // all changes nothing and is reported ("Tarvelo!"), or its reason put
+    // into the failure the caller gave. A file whose conversion refuses a
+    // line opens with the error (gcodeJob().error()).
+    void openGcodeWith(const MachineSettings& settings);
+    // The G-code file open as the job; not isOpen() while the script is the
+    // document.
+    const GcodeJob& gcodeJob() const { return gcode_; }
+    // Converts the open G-code file again when the travel per pulse changed
+    // since its last conversion and tells the listeners. Returns whether it
+    // converted.
+    bool refreshGcode();
+    // "G-Code öffnen...": the G-code dialog, then the file opened as the job.
+    // Does nothing while a job runs or before openGcodeWith. Returns whether
+    // a file was opened.
     bool gcodeOeffnen();
 
     // "Neu". Does nothing while a job runs. With unsaved changes asks first:
@@ -146,10 +165,13 @@ private:
     TextEncoding encoding_ = TextEncoding::Windows1252;
     std::function<void()> fileNameChanged_;
     std::function<void(const std::string&)> fileUsed_;
-    std::function<bool(const std::string&, std::string*)> gcodeOpener_;
-    std::function<void()> scriptShown_;
+    std::vector<std::function<void(DocumentChange)>> documentListeners_;
+    const MachineSettings* gcodeSettings_ = nullptr; // G-code files open as the job
+    GcodeJob gcode_;
+    bool opensGcode(const std::string& path) const;
     bool openGcode(const std::string& path, std::string* failure);
     void scriptShown();
+    void tell(DocumentChange change);
 };
 
 } // namespace tarvelo

@@ -322,46 +322,69 @@ TEST_F(FileCommandsTest, ExportAsksBeforeReplacingTheNameWithItsAddedExtension)
     EXPECT_TRUE(prompter.messages.empty());
 }
 
-TEST_F(FileCommandsTest, GcodeFilesGoToTheOpenerEveryWayAndAScriptComesBackAfterNeuOrOpen)
+TEST_F(FileCommandsTest, GcodeFilesOpenAsTheDocumentEveryWayAndAScriptComesBackAfterNeuOrOpen)
 {
-    std::vector<std::string> opened, used;
-    int scriptsShown = 0;
-    bool opens = true;
-    files.setGcodeOpener([&](const std::string& p, std::string* failure) {
-        opened.push_back(p);
-        if (!opens && failure)
-            *failure = "kaputt";
-        return opens;
-    });
-    files.setScriptListener([&] { ++scriptsShown; });
+    using Change = FileCommands::DocumentChange;
+    std::vector<Change> changes;
+    std::vector<std::string> used;
+    files.addDocumentListener([&](Change change) { changes.push_back(change); });
     files.setFileUsedListener([&](const std::string& p) { used.push_back(p); });
-    change();
     put("teil.NGC", "G1 X1\n");
     put("teil.cnc", "N000 G91\r\n");
+    // Before G-code is enabled a G-code name is read as a script.
+    EXPECT_TRUE(files.loadFile(path("teil.NGC")));
+    EXPECT_FALSE(files.gcodeJob().isOpen());
+    EXPECT_EQ(editor.lines(), (Lines{"G1 X1"}));
+    changes.clear();
+    used.clear();
+
+    MachineSettings settings;
+    for (Setting travel : {Setting::XTakt, Setting::YTakt, Setting::ZTakt})
+        settings.setText(travel, "0,25");
+    files.openGcodeWith(settings);
+    change();
 
     // Recent file, command line, dialog: no question, the changed script stays.
     EXPECT_TRUE(files.oeffnenDatei(path("teil.NGC")));
     EXPECT_TRUE(files.loadFile(path("teil.NGC")));
     chooser.queueGcode(path("teil.NGC"));
     EXPECT_TRUE(files.gcodeOeffnen());
-    EXPECT_EQ(opened.size(), 3u);
+    EXPECT_EQ(changes, std::vector<Change>(3, Change::GcodeOpened));
     EXPECT_EQ(used, Lines(3, path("teil.NGC")));
+    ASSERT_TRUE(files.gcodeJob().isOpen());
+    EXPECT_EQ(files.gcodeJob().path(), path("teil.NGC"));
+    ASSERT_NE(files.gcodeJob().program(), nullptr);
     EXPECT_TRUE(prompter.messages.empty());
     EXPECT_EQ(editor.lines(), kChanged);
     EXPECT_TRUE(editor.Geaendert());
-    EXPECT_EQ(scriptsShown, 0);
 
-    opens = false;
+    // Converted again only when a travel per pulse changed.
+    EXPECT_FALSE(files.refreshGcode());
+    settings.setText(Setting::XTakt, "0,5");
+    EXPECT_TRUE(files.refreshGcode());
+    EXPECT_EQ(changes.back(), Change::GcodeConverted);
+
+    // A file that cannot be read changes nothing: its reason goes to the
+    // caller, or into a box.
+    changes.clear();
     std::string failure;
-    EXPECT_FALSE(files.loadFile(path("teil.NGC"), &failure));
-    EXPECT_EQ(failure, "kaputt");
+    EXPECT_FALSE(files.loadFile(path("fehlt.ngc"), &failure));
+    EXPECT_FALSE(failure.empty());
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_FALSE(files.oeffnenDatei(path("fehlt.ngc")));
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].caption, "Tarvelo!");
+    EXPECT_TRUE(changes.empty());
     EXPECT_EQ(used.size(), 3u); // a file not opened is not a recent one
+    EXPECT_EQ(files.gcodeJob().path(), path("teil.NGC"));
 
     prompter.queue(PromptAnswer::No);
     files.neu();
-    EXPECT_EQ(scriptsShown, 1);
+    EXPECT_EQ(changes, std::vector<Change>{Change::ScriptShown});
+    EXPECT_FALSE(files.gcodeJob().isOpen());
     EXPECT_TRUE(files.loadFile(path("teil.cnc")));
-    EXPECT_EQ(scriptsShown, 2);
+    EXPECT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes.back(), Change::ScriptShown);
 }
 
 } // namespace

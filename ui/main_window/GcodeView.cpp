@@ -34,40 +34,42 @@ GcodeView::GcodeView(GcodeViewParts parts, QObject* parent) : QObject(parent), p
     label_->hide();
     parts_.list.hide();
     connect(&parts_.list, &GcodeList::selectedLineChanged, this, &GcodeView::changed);
+    parts_.files.addDocumentListener([this](FileCommands::DocumentChange change) {
+        switch (change) {
+        case FileCommands::DocumentChange::GcodeOpened: opened(); break;
+        case FileCommands::DocumentChange::GcodeConverted:
+            show();
+            emit changed();
+            break;
+        case FileCommands::DocumentChange::ScriptShown: closed(); break;
+        }
+    });
 }
 
 GcodeView::~GcodeView() = default;
 
-bool GcodeView::open(const std::string& path, std::string* failure)
+void GcodeView::opened()
 {
-    std::string reason;
-    if (!job_.open(path, parts_.settings, reason)) {
-        if (failure)
-            *failure = reason;
-        else
-            parts_.prompter.warn(kCaption, reason);
-        return false;
-    }
+    shown_ = true;
     if (editingWas_.empty())
         setEditingEnabled(false);
     parts_.scriptList.hide();
     parts_.list.show();
     show();
-    const QString name = QFileInfo(QString::fromStdString(path)).fileName();
+    const QString name = QFileInfo(QString::fromStdString(job().path())).fileName();
     label_->setText(QStringLiteral("G-Code-Datei %1 geöffnet (schreibgeschützt)").arg(name));
     label_->show();
     const QString notes = notesText();
     if (!notes.isEmpty())
         parts_.statusBar.showMessage(notes, kNotesMs);
     emit changed();
-    return true;
 }
 
 QString GcodeView::notesText() const
 {
     QString notes;
-    if (job_.program())
-        for (const std::string& note : job_.program()->notes)
+    if (job().program())
+        for (const std::string& note : job().program()->notes)
             notes += (notes.isEmpty() ? QString() : QStringLiteral(" ")) + QString::fromStdString(note);
     return notes;
 }
@@ -83,11 +85,11 @@ void GcodeView::showNotesAgain()
     parts_.statusBar.showMessage(shown, kNotesMs);
 }
 
-void GcodeView::close()
+void GcodeView::closed()
 {
-    if (!job_.isOpen())
+    if (!shown_)
         return;
-    job_.close();
+    shown_ = false;
     parts_.list.setLines(nullptr, 0);
     parts_.list.hide();
     parts_.scriptList.show();
@@ -102,9 +104,9 @@ void GcodeView::close()
 // reported once.
 void GcodeView::show()
 {
-    const auto& error = job_.error();
-    parts_.list.setLines(&job_.fileLines(), error ? error->fileLine : 0);
-    const std::shared_ptr<const GcodeProgram> program = job_.program();
+    const auto& error = job().error();
+    parts_.list.setLines(&job().fileLines(), error ? error->fileLine : 0);
+    const std::shared_ptr<const GcodeProgram> program = job().program();
     parts_.panel.showExpandedList(program ? std::shared_ptr<const LineTable>(program, &program->expanded)
                                           : std::make_shared<const LineTable>());
     if (error)
@@ -113,18 +115,15 @@ void GcodeView::show()
 
 void GcodeView::refresh()
 {
-    if (job_.refresh(parts_.settings)) {
-        show();
-        emit changed();
-    }
+    parts_.files.refreshGcode(); // shown by the listener when it converted
 }
 
 std::shared_ptr<const GcodeProgram> GcodeView::runnable()
 {
     refresh();
-    if (const auto& error = job_.error())
+    if (const auto& error = job().error())
         throw std::runtime_error(errorText(*error));
-    return job_.program();
+    return job().program();
 }
 
 int GcodeView::selectedLine() const

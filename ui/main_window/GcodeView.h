@@ -1,11 +1,13 @@
 #pragma once
-// The main window's side of a G-code file open as a job: it opens the file
-// (core/gcode_job), shows its lines in the G-code list in place of the script
-// list, has the preview draw the converted program, turns the editing
-// commands off while the file is open and on again when the script is back,
-// and says in the status bar that a read-only G-code file is open, with the
-// conversion's notes once. A file with a refused line opens with the line
-// marked and the message shown; nothing runs until it is fixed.
+// The main window's side of a G-code file open as a job: it follows the open
+// document of the file commands (which open and own the file), shows its
+// lines in the G-code list in place of the script list, has the preview draw
+// the converted program, turns the editing commands off while the file is
+// open and on again when the script is back, and says in the status bar that
+// a read-only G-code file is open, with the conversion's notes once. A file
+// with a refused line opens with the line marked and the message shown;
+// nothing runs until it is fixed.
+#include "core/file_commands.h"
 #include "core/gcode_job.h"
 
 #include <QObject>
@@ -22,13 +24,12 @@ class QStatusBar;
 namespace tarvelo {
 
 class GcodeList;
-class MachineSettings;
 class PreviewPanel;
 class Prompter;
 class ScriptList;
 
 struct GcodeViewParts {
-    const MachineSettings& settings; // the travel per pulse in force
+    FileCommands& files;             // the open document
     PreviewPanel& panel;
     ScriptList& scriptList;          // hidden while a file is open
     GcodeList& list;                 // shown in its place
@@ -43,16 +44,10 @@ public:
     GcodeView(GcodeViewParts parts, QObject* parent = nullptr);
     ~GcodeView() override;
 
-    // Opens the file in place of the script (the script stays as it is).
-    // Returns false, changing nothing, when it cannot be read; the reason in
-    // failure, or shown when failure is null.
-    bool open(const std::string& path, std::string* failure);
-    // Back to the script.
     // The notes of the open file, shown again at the window's first showing.
     void showNotesAgain();
-    void close();
-    bool active() const { return job_.isOpen(); }
-    const GcodeJob& job() const { return job_; }
+    bool active() const { return job().isOpen(); }
+    const GcodeJob& job() const { return parts_.files.gcodeJob(); }
 
     // Converts again when the travel per pulse changed since the last
     // conversion, and shows the new program (or the error).
@@ -70,12 +65,15 @@ signals:
     void changed();
 
 private:
+    // The file commands opened a file in place of the script, or closed it.
+    void opened();
+    void closed();
     QString notesText() const;
     void show();
     void setEditingEnabled(bool enabled);
 
     GcodeViewParts parts_;
-    GcodeJob job_;
+    bool shown_ = false; // a file is shown in place of the script
     QLabel* label_ = nullptr;
     std::vector<std::pair<QAction*, bool>> editingWas_; // enabled states before the file was opened
 };

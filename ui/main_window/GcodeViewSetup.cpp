@@ -30,12 +30,11 @@ GcodeViewMade setUpGcodeView(const GcodeViewPlace& place, QObject* parent)
         editing.push_back(place.actions.action(QString::fromUtf8(name)));
     for (const char* name : {"MenuHinzuladen", "MenuSpeichern", "MenuSpeichernUnter"})
         editing.push_back(menuItem(name));
-    auto* view = new GcodeView(GcodeViewParts{place.settings, place.panel, place.scriptList, *list, place.statusBar,
+    auto* view = new GcodeView(GcodeViewParts{place.files, place.panel, place.scriptList, *list, place.statusBar,
                                               place.prompter, std::move(editing)},
                                parent);
     place.job.setGcodeView(view);
-    place.files.setGcodeOpener(
-        [view](const std::string& path, std::string* failure) { return view->open(path, failure); });
+    place.files.openGcodeWith(place.settings);
     return {list, view};
 }
 

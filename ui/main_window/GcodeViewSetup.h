@@ -23,7 +23,7 @@ struct GcodeViewPlace {
     QWidget& area;            // the window's area under the menu bar
     QWidget& menuBar;         // holds the menu items the view turns off
     CommandActions& actions;  // the command buttons' actions
-    FileCommands& files;      // opens G-code files through the view
+    FileCommands& files;      // opens G-code files (converted with settings); the view follows them
     JobControls& job;         // runs the open file
     const MachineSettings& settings;
     PreviewPanel& panel;

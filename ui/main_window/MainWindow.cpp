@@ -263,9 +263,10 @@ void TForm1::makeGcodeView()
             statusBar()->showMessage(message);
     });
     unreadable_ = std::make_unique<UnreadableLinesNote>(parts_.editor, *statusBar(), parts_.prompter, *gcode_, *job_);
-    parts_.files.setScriptListener([this] {
-        gcode_->close();
-        unreadable_->showOnOpen();
+    // After the G-code view, which has left the G-code file by then.
+    parts_.files.addDocumentListener([this](FileCommands::DocumentChange change) {
+        if (change == FileCommands::DocumentChange::ScriptShown)
+            unreadable_->showOnOpen();
     });
 }
 
