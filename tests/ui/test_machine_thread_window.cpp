@@ -92,6 +92,11 @@ TEST_F(MachineThreadWindowTest, AbortReachesAMotorWhoseSensorGivesNoPulseAtTheNe
     gate.closeAt(3'200'000);
     window->commandButton("FraesBtn")->click();
     ASSERT_TRUE(gate.waitReached());
+    // The job did not wait for the window: the window takes its reports now
+    // and enables the abort button.
+    for (int i = 0; i < 10'000 && !worker.reportsShown(); ++i)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(window->commandButton("ButtonAbbruch")->isEnabled());
 
     // The motor runs; the port is the job's.
     EXPECT_NE(simulator->outputByte(), 0);
