@@ -1,11 +1,9 @@
 #include "machine/job.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <optional>
 
-#include "core/expansion.h"
 #include "core/job_preparation.h"
 #include "core/numbers.h"
 #include "core/script_line.h"

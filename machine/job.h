@@ -15,16 +15,14 @@
 // idle and Aktiv clear:
 //   normal end   every line run, or the list got shorter than at the start
 //   abort path   FraesAbbruch seen after a line (abort button, time-out)
-//   error        a conversion, preparation, expansion or port error (or the
-//                list's refusal): after a
-//                last attempt to write 0 the message names the line, then the
-//                abort path.
+//   error        a conversion, preparation, expansion or port error (the
+//                list's refusals among them): after a last attempt to write 0
+//                the message names the line, then the abort path.
 // Before anything runs, the integer settings are checked; a text that is no
 // whole number is reported by the setting's name and the job does not start.
+#include <memory>
 #include <string>
 #include <vector>
-
-#include <memory>
 
 #include "core/job_list.h"
 #include "core/job_preparation.h" // MoveBuffer, pauseRepetitions

@@ -3,7 +3,6 @@
 #include "core/job_list.h"
 #include "core/script_editor.h"
 #include "machine/job_estimate.h"
-#include "machine/motor_guard.h"
 #include "machine/outputs.h"
 #include "machine/port_lease.h"
 #include "ui/main_window/CommandButtons.h"
