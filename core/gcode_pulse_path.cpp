@@ -137,12 +137,12 @@ void PulsePath::emit(std::string& line)
 {
     bytes_ += line.size();
     expanded_.push_back(line);
-    if (expanded_.size() > kMaxExpandedLines || bytes_ > kMaxExpandedBytes) {
-        const bool lines = expanded_.size() > kMaxExpandedLines;
+    if (expanded_.size() > kMaxGcodeMoveLines || bytes_ > kMaxGcodeMoveBytes) {
+        const bool lines = expanded_.size() > kMaxGcodeMoveLines;
         throw ExpansionError(
             "Die G-Code-Datei ergibt bis Zeile " + std::to_string(fileLine_) + " mehr als " +
-            (lines ? std::to_string(kMaxExpandedLines) + " Fahrzeilen"
-                   : std::to_string(kMaxExpandedBytes / (1024 * 1024)) + " MiB Fahrzeilen") +
+            (lines ? std::to_string(kMaxGcodeMoveLines) + " Fahrzeilen"
+                   : std::to_string(kMaxGcodeMoveBytes / (1024 * 1024)) + " MiB Fahrzeilen") +
             "; so viel kann Tarvelo nicht auf einmal fahren. Bitte die Datei im CAM-Programm in "
             "mehrere Dateien teilen.");
     }

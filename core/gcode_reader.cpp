@@ -208,7 +208,7 @@ void parseLine(std::size_t fileLine, std::string_view line, ParsedLine& parsed)
 
 LineTable readGcodeLines(const std::string& path)
 {
-    return gcode::splitLines(readWholeFile(path, kMaxExpandedBytes));
+    return gcode::splitLines(readWholeFile(path, kMaxGcodeFileBytes));
 }
 
 bool isGcodeFileName(const std::string& path)
