@@ -56,13 +56,27 @@ bool RepeatedStrokes::repeated(int x1, int y1, int x2, int y2, int width, std::u
     const auto cell = [this](int cx, int cy) -> Cell& {
         return cells_[static_cast<std::size_t>(cy) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(cx)];
     };
+    // Only the cells the stroke's pixels can reach: those whose centre lies
+    // within the pen's reach of the line, plus half a cell's diagonal. A long
+    // diagonal's bounding box would take in many cells it never touches.
+    const double ax = x1, ay = y1;
+    const double dx = static_cast<double>(x2) - ax, dy = static_cast<double>(y2) - ay;
+    const double lengthSquared = dx * dx + dy * dy;
+    const double reach = width / 2.0 + 2.0 + kCellSize * 0.7072;
+    const auto reached = [&](int cx, int cy) {
+        const double px = (cx + 0.5) * kCellSize - ax, py = (cy + 0.5) * kCellSize - ay;
+        const double along = lengthSquared > 0 ? std::clamp((px * dx + py * dy) / lengthSquared, 0.0, 1.0) : 0.0;
+        const double ox = px - along * dx, oy = py - along * dy;
+        return ox * ox + oy * oy <= reach * reach;
+    };
     if (const auto found = drawn_.find(key); found != drawn_.end() && found->second > barrier_) {
         const std::uint64_t drawnAt = found->second;
         bool unchanged = true;
         for (int cy = cy1; cy <= cy2 && unchanged; ++cy)
             for (int cx = cx1; cx <= cx2 && unchanged; ++cx) {
                 const Cell& c = cell(cx, cy);
-                unchanged = c.lastPainted <= drawnAt || (c.colour == rgb && c.sameColourSince <= drawnAt);
+                unchanged = c.lastPainted <= drawnAt || (c.colour == rgb && c.sameColourSince <= drawnAt) ||
+                            !reached(cx, cy);
             }
         if (unchanged)
             return true;
@@ -70,6 +84,8 @@ bool RepeatedStrokes::repeated(int x1, int y1, int x2, int y2, int width, std::u
     const std::uint64_t t = ++now_;
     for (int cy = cy1; cy <= cy2; ++cy)
         for (int cx = cx1; cx <= cx2; ++cx) {
+            if (!reached(cx, cy))
+                continue;
             Cell& c = cell(cx, cy);
             if (c.lastPainted == 0 || c.colour != rgb) {
                 c.colour = rgb;

@@ -53,7 +53,8 @@ private:
     // none lies in it.
     bool cellRange(const Key& k, int& cx1, int& cy1, int& cx2, int& cy2) const;
 
-    static constexpr int kCellShift = 4; // cells of 16 x 16 pixels
+    static constexpr int kCellShift = 2; // cells of 4 x 4 pixels
+    static constexpr double kCellSize = 1 << kCellShift;
     // Bounds the memory of strokes drawn; forgetting them only costs speed.
     static constexpr std::size_t kMaxRemembered = 1u << 16;
 
