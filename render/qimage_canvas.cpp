@@ -2,6 +2,7 @@
 
 #include <QPen>
 
+#include <cstdlib>
 #include <cstring>
 
 #include <vector>
@@ -35,7 +36,6 @@ void QImageCanvas::resize(int width, int height)
     image_ = QImage(width, height, QImage::Format_RGB32);
     image_.fill(Qt::white);
     kept_ = QImage();
-    strokes_.reset(width, height);
 }
 
 const QImage& QImageCanvas::image()
@@ -112,16 +112,20 @@ void QImageCanvas::moveTo(int x, int y) { pen_ = QPoint(x, y); }
 void QImageCanvas::lineTo(int x, int y)
 {
     const QPoint to(x, y);
-    const auto rgb = static_cast<std::uint32_t>(penColor_.r) << 16 | static_cast<std::uint32_t>(penColor_.g) << 8 |
-                     static_cast<std::uint32_t>(penColor_.b);
-    if (!strokes_.repeated(pen_.x(), pen_.y(), x, y, penWidth_, rgb))
+    // A wide stroke of a few hundred pixels at most (every segment of a
+    // traced arc, every side of a pocket) from its stamp; a thin one, and a
+    // long one whose stamp would be as large as itself, by QPainter.
+    constexpr int kStampedReach = 512;
+    if (penWidth_ > 1 && std::abs(x - pen_.x()) <= kStampedReach && std::abs(y - pen_.y()) <= kStampedReach) {
+        stamps_.stroke(image_, pen_.x(), pen_.y(), x, y, penWidth_, qRgb(penColor_.r, penColor_.g, penColor_.b));
+    } else {
         strokingPainter().drawLine(pen_, to);
+    }
     pen_ = to;
 }
 
 void QImageCanvas::rectangle(int x1, int y1, int x2, int y2)
 {
-    strokes_.invalidate();
     QPainter& p = strokingPainter();
     p.fillRect(QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1)).normalized(), brushColor_);
     p.setBrush(Qt::NoBrush);
@@ -131,7 +135,6 @@ void QImageCanvas::rectangle(int x1, int y1, int x2, int y2)
 
 void QImageCanvas::ellipse(int x1, int y1, int x2, int y2)
 {
-    strokes_.invalidate();
     strokingPainter().drawEllipse(strokeBox(x1, y1, x2, y2));
 }
 
@@ -140,7 +143,6 @@ void QImageCanvas::ellipse(int x1, int y1, int x2, int y2)
 // stack) and a visited map, since the brush may have any colour.
 void QImageCanvas::floodFill(int x, int y, Rgb border)
 {
-    strokes_.invalidate();
     endPainting();
     const int w = image_.width();
     const int h = image_.height();
@@ -203,7 +205,6 @@ void QImageCanvas::restoreCopy()
     if (kept_.isNull())
         return;
     endPainting();
-    strokes_.invalidate();
     if (image_.size() == kept_.size() && image_.format() == kept_.format() &&
         image_.bytesPerLine() == kept_.bytesPerLine()) {
         // Into the picture's own pixels: a full pass allocates no new picture.
@@ -211,7 +212,6 @@ void QImageCanvas::restoreCopy()
         return;
     }
     image_ = kept_.copy();
-    strokes_.reset(image_.width(), image_.height());
 }
 
 } // namespace tarvelo

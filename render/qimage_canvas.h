@@ -2,7 +2,7 @@
 // The preview canvas on a QImage, drawn with QPainter and antialiasing off, so
 // every pixel lies where the preview pass puts it. Also keeps the background copy.
 #include "preview/canvas.h"
-#include "render/repeated_strokes.h"
+#include "render/stroke_stamps.h"
 
 #include <QImage>
 #include <QPainter>
@@ -54,7 +54,7 @@ private:
     bool penPending_ = false; // the painter's pen differs from penColor_ / penWidth_
     QColor brushColor_{Qt::white};
     QPoint pen_{0, 0};
-    RepeatedStrokes strokes_; // strokes that would paint no pixel anew are left out
+    StrokeStamps stamps_; // the wide strokes
 };
 
 } // namespace tarvelo

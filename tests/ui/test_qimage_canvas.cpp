@@ -153,12 +153,12 @@ QImage strokedByHand(const std::vector<std::array<int, 7>>& strokes, int w, int 
     return image;
 }
 
-// Step-downs draw the same rings again and again, with rapids of another
-// colour crossing them in between and now and then a fill: whatever the
-// canvas leaves out, its picture is the one every stroke drawn makes.
-TEST(QImageCanvas, RepeatedStrokesLeftOutPaintTheSamePicture)
+// Wide strokes come from stamps: whatever the stroke, wherever it lies (over
+// an edge, off the picture), in whichever order and colour, the picture is the
+// one QPainter draws stroke by stroke.
+TEST(QImageCanvas, StampedStrokesPaintWhatQPainterPaints)
 {
-    const int w = 120, h = 90;
+    const int w = 160, h = 120;
     const std::array<std::uint32_t, 3> colours{0x000000, 0xFF0000, 0xFFFF00};
     std::vector<std::array<int, 7>> strokes;
     std::uint32_t seed = 12345;
@@ -166,34 +166,31 @@ TEST(QImageCanvas, RepeatedStrokesLeftOutPaintTheSamePicture)
         seed = seed * 1664525u + 1013904223u;
         return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
     };
-    // A handful of rings, each a chain of segments, drawn in a shuffled order
-    // of colours and widths many times over, partly off the picture.
-    std::vector<std::array<int, 4>> ring;
-    for (int i = 0; i < 12; ++i)
-        ring.push_back({next(w + 40) - 20, next(h + 40) - 20, next(w + 40) - 20, next(h + 40) - 20});
-    for (int round = 0; round < 300; ++round) {
-        if (next(40) == 0) {
-            strokes.push_back({next(w), next(h), 1 + next(20), 1 + next(20), 0,
-                               static_cast<int>(colours[static_cast<std::size_t>(next(3))]), 1});
-            continue;
-        }
-        const auto& seg = ring[static_cast<std::size_t>(next(12))];
-        const int width = std::array{1, 3, 5}[static_cast<std::size_t>(next(3))];
-        strokes.push_back({seg[0], seg[1], seg[2], seg[3], width,
-                           static_cast<int>(colours[static_cast<std::size_t>(next(3))]), 0});
+    // Short steps as a traced arc makes them, repeated, and long strokes
+    // across and beyond the picture; now and then a fill.
+    for (int i = 0; i < 1500; ++i) {
+        const int x = next(w + 60) - 30, y = next(h + 60) - 30;
+        const bool longOne = next(5) == 0;
+        const int dx = longOne ? next(700) - 350 : next(9) - 4;
+        const int dy = longOne ? next(700) - 350 : next(9) - 4;
+        const int width = std::array{1, 2, 3, 4, 5, 9, 16, 41}[static_cast<std::size_t>(next(8))];
+        const auto colour = static_cast<int>(colours[static_cast<std::size_t>(next(3))]);
+        if (next(60) == 0)
+            strokes.push_back({next(w), next(h), 1 + next(20), 1 + next(20), 0, colour, 1});
+        else
+            strokes.push_back({x, y, x + dx, y + dy, width, colour, 0});
     }
     QImageCanvas canvas(w, h);
     for (const auto& [x1, y1, x2, y2, width, rgb, fill] : strokes) {
         const Rgb colour{static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
                          static_cast<std::uint8_t>(rgb)};
+        canvas.setPenColor(colour);
         if (fill) {
             canvas.setBrushColor(colour);
-            canvas.setPenColor(colour);
             canvas.setPenWidth(1);
             canvas.rectangle(x1, y1, x1 + x2 + 1, y1 + y2 + 1);
             continue;
         }
-        canvas.setPenColor(colour);
         canvas.setPenWidth(width);
         canvas.moveTo(x1, y1);
         canvas.lineTo(x2, y2);
@@ -205,27 +202,6 @@ TEST(QImageCanvas, RepeatedStrokesLeftOutPaintTheSamePicture)
             s[3] = s[3] + 1;
         }
     EXPECT_EQ(canvas.image().convertToFormat(QImage::Format_RGB32), strokedByHand(strokes, w, h));
-}
-
-TEST(RepeatedStrokes, SameColourRepeatIsLeftOutAnotherColourInBetweenIsNot)
-{
-    RepeatedStrokes strokes;
-    strokes.reset(100, 100);
-    EXPECT_FALSE(strokes.repeated(10, 10, 50, 10, 3, 0x000000));
-    EXPECT_TRUE(strokes.repeated(10, 10, 50, 10, 3, 0x000000));
-    EXPECT_FALSE(strokes.repeated(10, 10, 50, 10, 1, 0x000000)); // another pen
-    EXPECT_FALSE(strokes.repeated(50, 10, 10, 10, 3, 0x000000)); // drawn the other way
-    // Black over it elsewhere changes nothing; red across it does.
-    EXPECT_FALSE(strokes.repeated(10, 12, 50, 12, 3, 0x000000));
-    EXPECT_TRUE(strokes.repeated(10, 10, 50, 10, 3, 0x000000));
-    EXPECT_FALSE(strokes.repeated(30, 0, 30, 20, 1, 0xFF0000));
-    EXPECT_FALSE(strokes.repeated(10, 10, 50, 10, 3, 0x000000));
-    EXPECT_TRUE(strokes.repeated(10, 10, 50, 10, 3, 0x000000));
-    // Red far away does not matter; a fill anywhere does.
-    EXPECT_FALSE(strokes.repeated(90, 90, 95, 95, 1, 0xFF0000));
-    EXPECT_TRUE(strokes.repeated(10, 10, 50, 10, 3, 0x000000));
-    strokes.invalidate();
-    EXPECT_FALSE(strokes.repeated(10, 10, 50, 10, 3, 0x000000));
 }
 
 } // namespace
