@@ -3,7 +3,9 @@
 // interpreting the same file (skipped when rs274 is not installed). The file
 // has 200,000 lines: G90 G21, straight cuts, arcs with I and J, Z moves.
 // time_per_file_line is per line of the file; bytes_per_file_line is the heap
-// the converted program and the preview hold afterwards.
+// the converted program and the preview hold afterwards. BM_CliRenderSameFile
+// and BM_Rs274SameFile compare the whole programs on the file: processor time
+// per run and peak resident memory, each measured on its own child process.
 #include "core/gcode_program.h"
 #include "core/machine_settings.h"
 #include "preview/preview.h"
@@ -22,7 +24,13 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <vector>
+#include <algorithm>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace tarvelo::bench {
 namespace {
@@ -115,7 +123,8 @@ void BM_GcodeOpenConvertAndPreview(benchmark::State& state)
         auto program = std::make_shared<GcodeProgram>(readGcodeFile(path, settings));
         PreviewPass pass;
         // The window keeps the program and shares its list with the preview.
-        pass.setPreparedList(std::shared_ptr<const LineTable>(program, &program->expanded));
+        pass.setPreparedList(std::shared_ptr<const LineTable>(program, &program->expanded),
+                             PreviewPass::Rounding::FollowPath);
         Readouts readouts;
         const auto error = pass.neuZeichnen(canvas, view, {}, {}, readouts);
         if (error)
@@ -147,6 +156,43 @@ std::string findRs274()
     return {};
 }
 
+// One run of a program as a child: its processor time and its peak resident
+// memory, its output thrown away. The machine may be busy: the child's
+// processor time is the fair comparison between two programs.
+struct ChildRun {
+    double cpuSeconds = 0;
+    double peakRssBytes = 0;
+    bool ok = false;
+};
+
+ChildRun runChild(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    ChildRun run;
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return run;
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid)
+        return run;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.peakRssBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
+    return run;
+}
+
 // rs274 reading the same file and writing its canonical commands.
 void BM_Rs274SameFile(benchmark::State& state)
 {
@@ -159,33 +205,56 @@ void BM_Rs274SameFile(benchmark::State& state)
     const std::string tools = path + ".tbl";
     const std::string out = path + ".out";
     std::ofstream(tools) << "T1 P1 D3 ;\n";
-    const std::string command =
-        "'" + rs274 + "' -t '" + tools + "' -g '" + path + "' '" + out + "' >/dev/null 2>&1 </dev/null";
-    // The machine may be busy: the processor time of the child is the fair
-    // comparison with the process time of the benchmark above.
-    const auto childCpuSeconds = [] {
-        rusage usage{};
-        ::getrusage(RUSAGE_CHILDREN, &usage);
-        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    };
-    const double cpuBefore = childCpuSeconds();
+    double cpu = 0;
+    double peak = 0;
     for (auto _ : state) {
-        if (std::system(command.c_str()) != 0)
+        const ChildRun run = runChild({rs274, "-t", tools, "-g", path, out});
+        if (!run.ok)
             state.SkipWithError("rs274 hat die Datei nicht gelesen");
+        cpu += run.cpuSeconds;
+        peak = std::max(peak, run.peakRssBytes);
     }
-    state.counters["child_cpu_ms_per_run"] =
-        (childCpuSeconds() - cpuBefore) * 1000.0 / static_cast<double>(state.iterations());
-    rusage usage{};
-    ::getrusage(RUSAGE_CHILDREN, &usage);
-    state.counters["child_peak_rss_bytes_per_file_line"] =
-        static_cast<double>(usage.ru_maxrss) * 1024.0 / static_cast<double>(kFileLines);
+    state.counters["child_cpu_ms_per_run"] = cpu * 1000.0 / static_cast<double>(state.iterations());
+    state.counters["child_peak_rss_bytes_per_file_line"] = peak / static_cast<double>(kFileLines);
     state.counters["time_per_file_line"] = benchmark::Counter(
         static_cast<double>(kFileLines), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     std::remove(tools.c_str());
     std::remove(out.c_str());
 }
 BENCHMARK(BM_Rs274SameFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// `tarvelo-cli render` of the same file as a user runs it: read, convert, the
+// full preview and the PNG. Its processor time stands beside rs274's above;
+// its memory is counted per file line over the same command on a file of a
+// few lines, so the program's own start-up (Qt, the picture) is left out.
+void BM_CliRenderSameFile(benchmark::State& state)
+{
+    const std::string cli = TARVELO_CLI_PATH;
+    const std::string ini = std::string(TARVELO_SOURCE_DIR) + "/resources/examples/tarvelo.ini";
+    const std::string& path = camFile();
+    const std::string png = path + ".png";
+    const std::string tiny = path + ".tiny.ngc";
+    std::ofstream(tiny) << "G90 G21\nG1 X10 Y5 F500\nG2 X20 Y5 I5 J0\nM30\n";
+    const ChildRun small = runChild({cli, "render", tiny, "-o", png, "--ini", ini});
+    if (!small.ok)
+        state.SkipWithError("tarvelo-cli render hat die kleine Datei nicht gezeichnet");
+    double cpu = 0;
+    double peak = 0;
+    for (auto _ : state) {
+        const ChildRun run = runChild({cli, "render", path, "-o", png, "--ini", ini});
+        if (!run.ok)
+            state.SkipWithError("tarvelo-cli render hat die Datei nicht gezeichnet");
+        cpu += run.cpuSeconds;
+        peak = std::max(peak, run.peakRssBytes);
+    }
+    state.counters["child_cpu_ms_per_run"] = cpu * 1000.0 / static_cast<double>(state.iterations());
+    state.counters["child_peak_rss_bytes_per_file_line"] = peak / static_cast<double>(kFileLines);
+    state.counters["peak_rss_bytes_per_file_line_over_tiny_file"] =
+        (peak - small.peakRssBytes) / static_cast<double>(kFileLines);
+    std::remove(png.c_str());
+    std::remove(tiny.c_str());
+}
+BENCHMARK(BM_CliRenderSameFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace tarvelo::bench

@@ -186,7 +186,8 @@ int runRender(const Args& args)
             MachineSettings settings;
             loadAllSettings(iniPath, settings);
             GcodeProgram program = loadGcode("tarvelo-cli render", o.scriptPath, settings);
-            pass.setPreparedList(std::make_shared<const LineTable>(std::move(program.expanded)));
+            pass.setPreparedList(std::make_shared<const LineTable>(std::move(program.expanded)),
+                                 PreviewPass::Rounding::FollowPath);
         } else {
             script = readScriptFile(o.scriptPath).lines;
         }

@@ -20,6 +20,15 @@ inline constexpr std::size_t kMaxExpandedLines = 2'000'000;
 // small; the text of all lines together (without line ends) is bounded as well.
 inline constexpr std::size_t kMaxExpandedBytes = 128u * 1024u * 1024u;
 
+// A G-code file from a CAM program is converted once, line by line, and never
+// copied by loops: its bounds come from the memory of a small PC (4 GB), not
+// from the loop explosions the bounds above guard a script against. A 3-D
+// surfacing file of ten million lines (about 200 MB) makes about as many move
+// lines; at these bounds the file and its move lines take about 2 GB.
+inline constexpr std::size_t kMaxGcodeFileBytes = 512u * 1024u * 1024u;
+inline constexpr std::size_t kMaxGcodeMoveLines = 40'000'000;
+inline constexpr std::size_t kMaxGcodeMoveBytes = 1024u * 1024u * 1024u;
+
 // The German refusal of an expanded list beyond kMaxExpandedLines; `cause` is
 // the start of the sentence ("Die Schleife in Zeile N006").
 std::string expandedListTooLongMessage(const std::string& cause);

@@ -362,8 +362,8 @@ void convertGcodeLines(GcodeProgram& program, const MachineSettings& settings)
         // Most lines of a CAM file are one straight move, arcs a few lines
         // each, and a converted line is somewhat longer than the file's; the
         // table is trimmed to what it holds at the end.
-        program.expanded.reserve(std::min(3 * fileLines.size() + 16, kMaxExpandedLines),
-                                 std::min(4 * fileLines.textSize() + 256, kMaxExpandedBytes));
+        program.expanded.reserve(std::min(3 * fileLines.size() + 16, kMaxGcodeMoveLines),
+                                 std::min(4 * fileLines.textSize() + 256, kMaxGcodeMoveBytes));
         Converter converter(settings, program);
         bool running = true;
         for (std::size_t i = 0; i < fileLines.size(); ++i) {

@@ -71,7 +71,7 @@ struct GcodeProgram {
 // Converts the file's lines with the travel per pulse of settings. Throws
 // GcodeError for the first line it refuses (nothing is converted then),
 // ConversionError or JobPreparationError for unusable travel settings, and
-// ExpansionError past kMaxExpandedLines / kMaxExpandedBytes.
+// ExpansionError past kMaxGcodeMoveLines / kMaxGcodeMoveBytes.
 GcodeProgram convertGcode(LineTable fileLines, const MachineSettings& settings);
 
 // The same for program.fileLines, into the rest of program, which is empty.

@@ -119,6 +119,21 @@ PulsePath::PulsePath(const MachineSettings& settings, LineTable& expanded)
 {
 }
 
+void PulsePath::appendAxis(std::string& line, std::size_t axis, long long count)
+{
+    if (count < -kKeptCounts || count > kKeptCounts) {
+        appendMillimetres(line, count, travels_[axis]);
+        return;
+    }
+    std::vector<std::string>& kept = keptTexts_[axis];
+    if (kept.empty()) {
+        kept.resize(static_cast<std::size_t>(2 * kKeptCounts + 1));
+        for (long long c = -kKeptCounts; c <= kKeptCounts; ++c)
+            appendMillimetres(kept[static_cast<std::size_t>(c + kKeptCounts)], c, travels_[axis]);
+    }
+    line += kept[static_cast<std::size_t>(count + kKeptCounts)];
+}
+
 void PulsePath::beginLine(std::size_t fileLine)
 {
     fileLine_ = fileLine;
@@ -137,12 +152,12 @@ void PulsePath::emit(std::string& line)
 {
     bytes_ += line.size();
     expanded_.push_back(line);
-    if (expanded_.size() > kMaxExpandedLines || bytes_ > kMaxExpandedBytes) {
-        const bool lines = expanded_.size() > kMaxExpandedLines;
+    if (expanded_.size() > kMaxGcodeMoveLines || bytes_ > kMaxGcodeMoveBytes) {
+        const bool lines = expanded_.size() > kMaxGcodeMoveLines;
         throw ExpansionError(
             "Die G-Code-Datei ergibt bis Zeile " + std::to_string(fileLine_) + " mehr als " +
-            (lines ? std::to_string(kMaxExpandedLines) + " Fahrzeilen"
-                   : std::to_string(kMaxExpandedBytes / (1024 * 1024)) + " MiB Fahrzeilen") +
+            (lines ? std::to_string(kMaxGcodeMoveLines) + " Fahrzeilen"
+                   : std::to_string(kMaxGcodeMoveBytes / (1024 * 1024)) + " MiB Fahrzeilen") +
             "; so viel kann Tarvelo nicht auf einmal fahren. Bitte die Datei im CAM-Programm in "
             "mehrere Dateien teilen.");
     }
@@ -173,9 +188,9 @@ void PulsePath::moveXY(long long x, long long y, bool rapid)
         return;
     std::string& line = startLine();
     line += "G01  X";
-    appendMillimetres(line, dx, travels_[0]);
+    appendAxis(line, 0, dx);
     line += "  Y";
-    appendMillimetres(line, dy, travels_[1]);
+    appendAxis(line, 1, dy);
     line += "  Z0";
     if (rapid)
         line += kRapidMark;
@@ -192,7 +207,7 @@ void PulsePath::moveZ(long long z, bool rapid)
         return;
     std::string& line = startLine();
     line += "G01  X0  Y0  Z";
-    appendMillimetres(line, dz, travels_[2]);
+    appendAxis(line, 2, dz);
     if (rapid)
         line += kRapidMark;
     emit(line);

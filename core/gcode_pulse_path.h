@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace tarvelo::gcode {
@@ -75,6 +76,9 @@ private:
     std::string& startLine();
     void emit(std::string& line);
     void walk3d(const Point& target);
+    // appendMillimetres, with the few short counts that make most lines of
+    // a traced arc or a surfacing file written once per axis and then copied.
+    void appendAxis(std::string& line, std::size_t axis, long long count);
 
     LineTable& expanded_;
     std::array<DecimalTravel, 3> travels_;
@@ -84,6 +88,8 @@ private:
     bool moved_ = false;
     std::size_t bytes_ = 0;
     std::string scratch_;
+    static constexpr long long kKeptCounts = 64; // counts -64..64
+    std::array<std::vector<std::string>, 3> keptTexts_;
 };
 
 } // namespace tarvelo::gcode

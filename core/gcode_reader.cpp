@@ -6,6 +6,8 @@
 #include "core/script_file.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <charconv>
 #include <cmath>
 
@@ -86,6 +88,60 @@ std::string pieceAt(std::string_view line, std::size_t i)
     return std::string(line.substr(i, std::max<std::size_t>(end - i, 1)));
 }
 
+// A number as CAM programs write it: an optional minus, at most 19 digits
+// that count, at most 27 after the point. Its digits make a whole number
+// below 2^64 and the power of ten is exact in Extended, so the one division
+// rounds exactly as from_chars does; anything else is left to from_chars,
+// which is many times slower on the hundreds of thousands of words of a file.
+bool readPlainNumber(const char* text, std::size_t length, Extended& value)
+{
+    static const auto kPowersOfTen = [] {
+        std::array<Extended, 28> powers{};
+        Extended p = 1;
+        for (Extended& power : powers) {
+            power = p;
+            p *= 10;
+        }
+        return powers;
+    }();
+    std::size_t i = 0;
+    const bool negative = length > 0 && text[0] == '-';
+    if (negative)
+        ++i;
+    std::uint64_t whole = 0;
+    int counted = 0;   // digits in whole, leading zeros not counted
+    int fraction = 0;  // digits after the point
+    bool point = false;
+    bool digits = false;
+    for (; i < length; ++i) {
+        const char c = text[i];
+        if (c == '.') {
+            if (point)
+                return false;
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            return false;
+        digits = true;
+        if (whole == 0 && c == '0') {
+            if (point)
+                ++fraction;
+            continue;
+        }
+        if (++counted > 19)
+            return false;
+        whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
+        if (point)
+            ++fraction;
+    }
+    if (!digits || fraction >= static_cast<int>(kPowersOfTen.size()))
+        return false;
+    const Extended magnitude = static_cast<Extended>(whole) / kPowersOfTen[static_cast<std::size_t>(fraction)];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 // Reads the word whose letter stands at line[i] (the line's blanks at either
 // end cut off at last) and returns where the next piece begins.
 std::size_t readWord(std::size_t fileLine, std::string_view line, std::size_t i, std::size_t last, Word& word)
@@ -125,6 +181,8 @@ std::size_t readWord(std::size_t fileLine, std::string_view line, std::size_t i,
         refuse(fileLine, word.text,
                "nach dem Buchstaben steht keine Zahl. Bitte die Zeile in der Datei pr\xC3\xBC" "fen.");
     }
+    if (readPlainNumber(number, length, word.value))
+        return j;
     const auto [end, error] = std::from_chars(number, number + length, word.value);
     if (error != std::errc() || end != number + length || !std::isfinite(word.value))
         refuse(fileLine, word.text,
@@ -208,7 +266,7 @@ void parseLine(std::size_t fileLine, std::string_view line, ParsedLine& parsed)
 
 LineTable readGcodeLines(const std::string& path)
 {
-    return gcode::splitLines(readWholeFile(path, kMaxExpandedBytes));
+    return gcode::splitLines(readWholeFile(path, kMaxGcodeFileBytes));
 }
 
 bool isGcodeFileName(const std::string& path)

@@ -13,7 +13,7 @@
 namespace tarvelo {
 
 // The file's lines in UTF-8 (see gcode::splitLines). Throws FileError when the
-// file cannot be read or is larger than kMaxExpandedBytes.
+// file cannot be read or is larger than kMaxGcodeFileBytes.
 LineTable readGcodeLines(const std::string& path);
 
 // True for the names ending in ".ngc", ".nc", ".gcode" or ".tap" (any case).

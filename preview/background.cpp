@@ -120,6 +120,8 @@ void machNullPunkt(Canvas& canvas, const ViewState& view, Readouts& readouts)
         drawWorkpiece(canvas, view);
     readouts.xPos = px;
     readouts.yPos = py;
+    readouts.remainderX = 0.0;
+    readouts.remainderY = 0.0;
     canvas.moveTo(px, py);
 }
 

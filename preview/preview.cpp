@@ -148,14 +148,32 @@ struct Depth {
     }
 };
 
+// A line of a converted G-code file ends where the exact path stands: the
+// pen, plus what the roundings before left over, plus the line's move.
+void followPathTo(Canvas& canvas, Readouts& readouts, int zoom, double x, double y)
+{
+    const double exactX = static_cast<double>(readouts.xPos) + readouts.remainderX + zoom * x;
+    const double exactY = static_cast<double>(readouts.yPos) + readouts.remainderY - zoom * y;
+    const long long ex = roundHalfEven(exactX);
+    const long long ey = roundHalfEven(exactY);
+    penTo(canvas, readouts, ex, ey);
+    readouts.remainderX = exactX - static_cast<double>(ex);
+    readouts.remainderY = exactY - static_cast<double>(ey);
+}
+
 // "G01": a cut when Z is 0; an infeed (Z not 0) only counts in the depth read-out.
-void drawStraight(Canvas& canvas, std::string_view line, int zoom, Readouts& readouts, Depth& depth)
+void drawStraight(Canvas& canvas, std::string_view line, int zoom, Readouts& readouts, Depth& depth,
+                  PreviewPass::Rounding rounding)
 {
     const double x = readDecimal(line, 'X');
     const double y = readDecimal(line, 'Y');
     const double z = readDecimal(line, 'Z');
-    if (z == 0.0)
-        penTo(canvas, readouts, endX(readouts, zoom, x), endY(readouts, zoom, y));
+    if (z == 0.0) {
+        if (rounding == PreviewPass::Rounding::FollowPath)
+            followPathTo(canvas, readouts, zoom, x, y);
+        else
+            penTo(canvas, readouts, endX(readouts, zoom, x), endY(readouts, zoom, y));
+    }
     depth.infeed += z;
     depth.shown = true;
 }
@@ -180,11 +198,11 @@ void drawRapid(Canvas& canvas, std::string_view line, int zoom, const Pen& pen,
 // A rapid of a G-code file ("G01 ...  (G0)"): drawn as the straight line
 // the machine travels, but thin and in the colour of a positioning move.
 void drawConvertedRapid(Canvas& canvas, std::string_view line, int zoom, Rgb color, const Pen& pen,
-                        Readouts& readouts, Depth& depth)
+                        Readouts& readouts, Depth& depth, PreviewPass::Rounding rounding)
 {
     canvas.setPenWidth(1);
     canvas.setPenColor(color);
-    drawStraight(canvas, line, zoom, readouts, depth);
+    drawStraight(canvas, line, zoom, readouts, depth, rounding);
     canvas.setPenColor(pen.color);
     canvas.setPenWidth(pen.width);
 }
@@ -410,9 +428,10 @@ bool drawArcSteps(Canvas& canvas, long long rp, long long aw, long long ew, bool
     return true;
 }
 
-void PreviewPass::setPreparedList(std::shared_ptr<const LineTable> expanded)
+void PreviewPass::setPreparedList(std::shared_ptr<const LineTable> expanded, Rounding rounding)
 {
     prepared_ = std::move(expanded);
+    rounding_ = prepared_ ? rounding : Rounding::PerLine;
     valid_ = false;
     script_.clear();
     expanded_ = ExpandedScript{};
@@ -422,7 +441,7 @@ void PreviewPass::setPreparedList(std::shared_ptr<const LineTable> expanded)
     ownerCount_.shrink_to_fit();
 }
 
-void PreviewPass::clearPreparedList() { setPreparedList(nullptr); }
+void PreviewPass::clearPreparedList() { setPreparedList(nullptr, Rounding::PerLine); }
 
 bool PreviewPass::ensureExpanded(const std::vector<std::string>& script,
                                  std::optional<PassError>& error)
@@ -496,9 +515,9 @@ void PreviewPass::drawLines(Canvas& canvas, const ViewState& view, int findeElem
             if (code == "G01" && isConvertedRapid(line))
                 drawConvertedRapid(canvas, line, view.zoom,
                                    sought ? colors::kLime : skipped ? colors::kSkipped : colors::kRed, pen,
-                                   readouts, depth);
+                                   readouts, depth, rounding_);
             else if (code == "G01")
-                drawStraight(canvas, line, view.zoom, readouts, depth);
+                drawStraight(canvas, line, view.zoom, readouts, depth, rounding_);
             else if (code == "G00")
                 drawRapid(canvas, line, view.zoom, pen, readouts);
             else if (code == "G02" || code == "G03")
@@ -538,6 +557,8 @@ std::optional<PassError> PreviewPass::neuZeichnen(Canvas& canvas, const ViewStat
     const auto fromZeroPoint = [&] {
         readouts.xPos = zeroPixelX(view);
         readouts.yPos = zeroPixelY(view);
+        readouts.remainderX = 0.0;
+        readouts.remainderY = 0.0;
     };
 
     if (held) {
@@ -578,6 +599,8 @@ std::optional<PassError> PreviewPass::neuZeichnen(Canvas& canvas, const ViewStat
     // then show where the path ended.
     const long long x = readouts.xPos;
     const long long y = readouts.yPos;
+    const double remainderX = readouts.remainderX;
+    const double remainderY = readouts.remainderY;
     try {
         machNullPunkt(canvas, view, readouts);
     } catch (const ConversionError& e) {
@@ -585,6 +608,8 @@ std::optional<PassError> PreviewPass::neuZeichnen(Canvas& canvas, const ViewStat
     }
     readouts.xPos = x;
     readouts.yPos = y;
+    readouts.remainderX = remainderX;
+    readouts.remainderY = remainderY;
     canvas.moveTo(toCanvas(x), toCanvas(y));
     return std::nullopt;
 }

@@ -58,6 +58,13 @@ struct Readouts {
     long long xPos = 0;
     long long yPos = 0;
     std::string zPosmm = "0";
+    // What rounding the pen to whole pixels left over, in pixels. Only a pass
+    // over a list converted from a G-code file keeps it: such a list is made of
+    // pulse steps, most far below a pixel, and rounding each on its own would
+    // let the picture drift away from the path line by line. Setting the pen
+    // to the zero point clears it.
+    double remainderX = 0.0;
+    double remainderY = 0.0;
 };
 
 // Why a pass stopped.
@@ -120,11 +127,16 @@ public:
     // runs the lines the preview draws. Not for a prepared list.
     ExpandedScript expansion(const std::vector<std::string>& script);
 
+    // How a pass rounds the pen to whole pixels: every line's end on its own
+    // (a script's list), or from where the exact path stands (a list converted
+    // from a G-code file: see Readouts::remainderX).
+    enum class Rounding { PerLine, FollowPath };
+
     // A list expanded elsewhere (a G-code file converted once when it was
     // opened): every following pass draws it and ignores its script argument,
     // until clearPreparedList(). The list is shared, not copied, so the window,
     // its job and the preview hold it once. A null pointer clears it.
-    void setPreparedList(std::shared_ptr<const LineTable> expanded);
+    void setPreparedList(std::shared_ptr<const LineTable> expanded, Rounding rounding);
     void clearPreparedList();
     bool hasPreparedList() const { return prepared_ != nullptr; }
 
@@ -138,6 +150,7 @@ private:
 
     bool valid_ = false;
     std::shared_ptr<const LineTable> prepared_;
+    Rounding rounding_ = Rounding::PerLine;
     std::vector<std::string> script_;
     ExpandedScript expanded_;
     // For every line of the expanded list: how many lines beginning with "N"

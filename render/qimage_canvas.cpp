@@ -2,6 +2,7 @@
 
 #include <QPen>
 
+#include <cstdlib>
 #include <cstring>
 
 #include <vector>
@@ -111,7 +112,15 @@ void QImageCanvas::moveTo(int x, int y) { pen_ = QPoint(x, y); }
 void QImageCanvas::lineTo(int x, int y)
 {
     const QPoint to(x, y);
-    strokingPainter().drawLine(pen_, to);
+    // A wide stroke of a few hundred pixels at most (every segment of a
+    // traced arc, every side of a pocket) from its stamp; a thin one, and a
+    // long one whose stamp would be as large as itself, by QPainter.
+    constexpr int kStampedReach = 512;
+    if (penWidth_ > 1 && std::abs(x - pen_.x()) <= kStampedReach && std::abs(y - pen_.y()) <= kStampedReach) {
+        stamps_.stroke(image_, pen_.x(), pen_.y(), x, y, penWidth_, qRgb(penColor_.r, penColor_.g, penColor_.b));
+    } else {
+        strokingPainter().drawLine(pen_, to);
+    }
     pen_ = to;
 }
 

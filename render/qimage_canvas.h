@@ -2,6 +2,7 @@
 // The preview canvas on a QImage, drawn with QPainter and antialiasing off, so
 // every pixel lies where the preview pass puts it. Also keeps the background copy.
 #include "preview/canvas.h"
+#include "render/stroke_stamps.h"
 
 #include <QImage>
 #include <QPainter>
@@ -53,6 +54,7 @@ private:
     bool penPending_ = false; // the painter's pen differs from penColor_ / penWidth_
     QColor brushColor_{Qt::white};
     QPoint pen_{0, 0};
+    StrokeStamps stamps_; // the wide strokes
 };
 
 } // namespace tarvelo

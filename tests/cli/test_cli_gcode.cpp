@@ -39,7 +39,9 @@ TEST(CliGcode, ExpandBufferAndRenderTakeAGcodeFileByNameOrOption)
     const CliResult render = runCli("render " + quoted(dataPath("gcode_job.ngc")) + " -o " + quoted(png) + kIni);
     ASSERT_EQ(render.status, 0) << render.err;
     EXPECT_TRUE(std::filesystem::file_size(png) > 0);
-    EXPECT_EQ(render.out, "34 22 1\n"); // the zero point at (25, 25) plus 2 mm right, 0,5 mm up
+    // The zero point at (25, 25) plus 2 mm right (10 px), 0,5 mm up (2,5 px,
+    // rounded to even): the pen follows the path, not each line rounded alone.
+    EXPECT_EQ(render.out, "35 22 1\n");
 }
 
 TEST(CliGcode, RunHoldsAtToolChangeAndStopThenGoesOn)

@@ -1,4 +1,5 @@
 #include "core/gcode_program.h"
+#include "core/gcode_reader.h"
 
 #include "core/expansion.h"
 #include "core/job_preparation.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -751,6 +753,45 @@ TEST(GcodeProgram, FileNamesAndFileReading)
     const std::string latin = folder.file("l.ngc");
     std::ofstream(latin, std::ios::binary) << "(K\xFChlung)\nG1 X1\n";
     EXPECT_EQ(readGcodeFile(latin, travelSettings()).fileLines, (Lines{"(K\xC3\xBChlung)", "G1 X1"}));
+}
+
+} // namespace
+} // namespace tarvelo
+
+namespace tarvelo {
+namespace {
+
+// The reader's own number parsing must give the very value from_chars gives,
+// bit for bit, on the numbers CAM programs write and on the awkward ones.
+TEST(GcodeReader, NumbersReadAsFromCharsReadsThem)
+{
+    std::vector<std::string> numbers{"0",       "-0",         "5.",         ".5",        "-.5",
+                                     "0.0005",  "007.2500",   "12345678901234567890", // 20 digits
+                                     "1234567890123456789", "0.1234567890123456789", "-9999999999.999999999",
+                                     "0.000000000000000000000000001", "0.0000000000000000000000000001",
+                                     "3.14159265358979323846264338327950288"};
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 2000; ++i) {
+        const auto whole = random() % 100000;
+        const auto frac = random() % 100000000;
+        const int places = static_cast<int>(random() % 9);
+        std::string text = (random() % 2 ? "-" : "") + std::to_string(whole);
+        if (places > 0) {
+            std::string f = std::to_string(frac);
+            f.resize(static_cast<std::size_t>(places), '0');
+            text += "." + f;
+        }
+        numbers.push_back(text);
+    }
+    for (const std::string& number : numbers) {
+        gcode::ParsedLine parsed;
+        gcode::parseLine(1, "X" + number, parsed);
+        ASSERT_EQ(parsed.words.size(), 1u) << number;
+        gcode::Extended expected = 0;
+        std::from_chars(number.data(), number.data() + number.size(), expected);
+        const gcode::Extended got = parsed.words[0].value;
+        EXPECT_EQ(std::memcmp(&got, &expected, 10), 0) << number; // the 80 bits of the value
+    }
 }
 
 } // namespace

@@ -247,7 +247,7 @@ TEST_F(PassTest, PreparedListIsDrawnInPlaceOfTheScriptUntilCleared)
 {
     auto prepared = std::make_shared<const LineTable>(
         std::vector<std::string>{"N000 G01  X10  Y0  Z0", "Q000 G01  X0  Y0  Z-1", "N000 REM"});
-    pass.setPreparedList(prepared);
+    pass.setPreparedList(prepared, PreviewPass::Rounding::FollowPath);
     PassFlags flags;
     flags.findeElement = 0; // the first file line, with its "Q" line
     ASSERT_FALSE(draw({"N000 G91", "N001 G01  X0  Y5  Z0"}, flags));
@@ -266,6 +266,41 @@ TEST_F(PassTest, PreparedListIsDrawnInPlaceOfTheScriptUntilCleared)
     EXPECT_EQ(canvas.lines().back().y2, 0);
 }
 
+// A converted G-code file is a chain of pulse steps, most below a pixel: the
+// pass follows the exact path instead of rounding each step away, while a
+// script's list keeps rounding every line on its own.
+TEST_F(PassTest, PulseStepsOfAGcodeFileAddUpWhereAScriptsLinesRoundEachOnItsOwn)
+{
+    // Ten steps of 0,04 mm right and ten of 0,06 mm up at zoom 5: 0,2 and 0,3 px each.
+    std::vector<std::string> steps;
+    for (int i = 0; i < 10; ++i)
+        steps.push_back("N000 G01  X0,04  Y0  Z0");
+    for (int i = 0; i < 10; ++i)
+        steps.push_back("Q000 G01  X0  Y0,06  Z0");
+    const auto prepared = std::make_shared<const LineTable>(steps);
+
+    pass.setPreparedList(prepared, PreviewPass::Rounding::FollowPath);
+    ASSERT_FALSE(draw({}));
+    EXPECT_EQ(r.xPos, 25 + 2);
+    EXPECT_EQ(r.yPos, 25 - 3);
+    // The pixels go on one at a time where the path crosses into them.
+    const auto lines = canvas.lines();
+    ASSERT_EQ(lines.size(), 20u);
+    EXPECT_EQ(std::vector<int>({lines[2].x2, lines[3].x2, lines[7].x2, lines[8].x2}),
+              std::vector<int>({26, 26, 27, 27}));
+
+    // A redraw starts again from the zero point, nothing carried over.
+    canvas.calls.clear();
+    ASSERT_FALSE(draw({}));
+    EXPECT_EQ(r.xPos, 25 + 2);
+    EXPECT_EQ(r.yPos, 25 - 3);
+
+    pass.setPreparedList(prepared, PreviewPass::Rounding::PerLine);
+    ASSERT_FALSE(draw({}));
+    EXPECT_EQ(r.xPos, 25);
+    EXPECT_EQ(r.yPos, 25);
+}
+
 TEST_F(PassTest, RapidsOfAGcodeFileAreThinRedStraightLines)
 {
     // A G-code rapid: lift, across on the diagonal the machine travels, lower;
@@ -273,7 +308,7 @@ TEST_F(PassTest, RapidsOfAGcodeFileAreThinRedStraightLines)
     auto prepared = std::make_shared<const LineTable>(std::vector<std::string>{
         "N000 G01  X0  Y0  Z2  (G0)", "Q000 G01  X4  Y-2  Z0  (G0)", "Q000 G01  X0  Y0  Z-3  (G0)",
         "N000 G01  X2  Y0  Z0", "N000 G01  X2  Y2  Z0  (G0)", "Q000 G01  X1  Y0  Z0  (G0)"});
-    pass.setPreparedList(prepared);
+    pass.setPreparedList(prepared, PreviewPass::Rounding::FollowPath);
     PassFlags flags;
     flags.findeElement = 2;
     ASSERT_FALSE(draw({}, flags));

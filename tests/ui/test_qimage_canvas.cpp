@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
 namespace tarvelo {
 namespace {
 
@@ -120,6 +126,82 @@ TEST(QImageCanvas, PassDrawsTheMoveInYellowOverTheGrid)
     EXPECT_EQ(r.yPos, 75);
     EXPECT_EQ(at(canvas, 100, 62), 0xFFFF00u); // midway along the cut
     EXPECT_EQ(at(canvas, 27, 27), kBlackPx);  // the marker over it
+}
+
+} // namespace
+} // namespace tarvelo
+
+namespace tarvelo {
+namespace {
+
+// The same strokes straight onto a QImage with the canvas's pens, none left out.
+QImage strokedByHand(const std::vector<std::array<int, 7>>& strokes, int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    for (const auto& [x1, y1, x2, y2, width, rgb, fill] : strokes) {
+        if (fill) {
+            p.fillRect(QRect(x1, y1, x2, y2), QColor(QRgb(static_cast<unsigned>(rgb))));
+            continue;
+        }
+        p.setPen(QPen(QColor(QRgb(static_cast<unsigned>(rgb))), width, Qt::SolidLine,
+                      width > 1 ? Qt::RoundCap : Qt::SquareCap, Qt::RoundJoin));
+        p.drawLine(x1, y1, x2, y2);
+    }
+    return image;
+}
+
+// Wide strokes come from stamps: whatever the stroke, wherever it lies (over
+// an edge, off the picture), in whichever order and colour, the picture is the
+// one QPainter draws stroke by stroke.
+TEST(QImageCanvas, StampedStrokesPaintWhatQPainterPaints)
+{
+    const int w = 160, h = 120;
+    const std::array<std::uint32_t, 3> colours{0x000000, 0xFF0000, 0xFFFF00};
+    std::vector<std::array<int, 7>> strokes;
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+    };
+    // Short steps as a traced arc makes them, repeated, and long strokes
+    // across and beyond the picture; now and then a fill.
+    for (int i = 0; i < 1500; ++i) {
+        const int x = next(w + 60) - 30, y = next(h + 60) - 30;
+        const bool longOne = next(5) == 0;
+        const int dx = longOne ? next(700) - 350 : next(9) - 4;
+        const int dy = longOne ? next(700) - 350 : next(9) - 4;
+        const int width = std::array{1, 2, 3, 4, 5, 9, 16, 41}[static_cast<std::size_t>(next(8))];
+        const auto colour = static_cast<int>(colours[static_cast<std::size_t>(next(3))]);
+        if (next(60) == 0)
+            strokes.push_back({next(w), next(h), 1 + next(20), 1 + next(20), 0, colour, 1});
+        else
+            strokes.push_back({x, y, x + dx, y + dy, width, colour, 0});
+    }
+    QImageCanvas canvas(w, h);
+    for (const auto& [x1, y1, x2, y2, width, rgb, fill] : strokes) {
+        const Rgb colour{static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                         static_cast<std::uint8_t>(rgb)};
+        canvas.setPenColor(colour);
+        if (fill) {
+            canvas.setBrushColor(colour);
+            canvas.setPenWidth(1);
+            canvas.rectangle(x1, y1, x1 + x2 + 1, y1 + y2 + 1);
+            continue;
+        }
+        canvas.setPenWidth(width);
+        canvas.moveTo(x1, y1);
+        canvas.lineTo(x2, y2);
+    }
+    // The fills by hand: the rectangle as the canvas draws it (brush and outline).
+    for (auto& s : strokes)
+        if (s[6]) {
+            s[2] = s[2] + 1;
+            s[3] = s[3] + 1;
+        }
+    EXPECT_EQ(canvas.image().convertToFormat(QImage::Format_RGB32), strokedByHand(strokes, w, h));
 }
 
 } // namespace

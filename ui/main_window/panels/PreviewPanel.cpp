@@ -277,7 +277,7 @@ void PreviewPanel::redrawAll()
 void PreviewPanel::showExpandedList(std::shared_ptr<const LineTable> list)
 {
     listShown_ = true;
-    pass_.setPreparedList(std::move(list));
+    pass_.setPreparedList(std::move(list), PreviewPass::Rounding::FollowPath);
     lastPreviewError_.clear();
     redrawAll();
 }
