@@ -4,6 +4,7 @@
 // has 200,000 lines: G90 G21, straight cuts, arcs with I and J, Z moves.
 // time_per_file_line is per line of the file; bytes_per_file_line is the heap
 // the converted program and the preview hold afterwards.
+#include "cam_pocket.h"
 #include "core/gcode_program.h"
 #include "core/machine_settings.h"
 #include "preview/preview.h"
@@ -29,59 +30,9 @@ namespace {
 
 constexpr int kFileLines = 200'000;
 
-std::string number(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4f", value);
-    return text;
-}
-
-// A pocket cleared ring by ring at several depths, as CAM programs write it:
-// every ring is four straight sides and four rounded corners (G3 with I/J),
-// entered by a plunge; between depths a rapid lift and return.
-// The generated file, removed when the benchmark ends.
-struct TemporaryFile {
-    std::string path;
-    ~TemporaryFile() { std::remove(path.c_str()); }
-};
-
 const std::string& camFile()
 {
-    static const TemporaryFile file{[] {
-        const std::string name =
-            (std::filesystem::temp_directory_path() / ("tarvelo-bench-" + std::to_string(::getpid()) + ".ngc"))
-                .string();
-        std::ofstream out(name);
-        out << "(Tasche 40 x 30 mm, Fraeser 3 mm)\nG90 G21 G17 G94\nT1 M6\nM3 S18000\nG0 Z5\nG0 X0 Y0\n";
-        int lines = 6;
-        int ring = 0;
-        while (lines < kFileLines - 3) {
-            const double depth = -0.3 * (1 + (ring / 40) % 10);
-            const double inset = 0.27 * (ring % 40);
-            const double x0 = inset, y0 = inset, x1 = 40 - inset, y1 = 30 - inset;
-            const double r = 2.0;
-            if (ring % 40 == 0) {
-                out << "G0 Z2\nG0 X" << number(x0 + r) << " Y" << number(y0) << "\nG1 Z" << number(depth)
-                    << " F150\n";
-                lines += 3;
-            }
-            out << "G1 X" << number(x1 - r) << " Y" << number(y0) << " F800\n"
-                << "G3 X" << number(x1) << " Y" << number(y0 + r) << " I0 J" << number(r) << "\n"
-                << "G1 X" << number(x1) << " Y" << number(y1 - r) << "\n"
-                << "G3 X" << number(x1 - r) << " Y" << number(y1) << " I" << number(-r) << " J0\n"
-                << "G1 X" << number(x0 + r) << " Y" << number(y1) << "\n"
-                << "G3 X" << number(x0) << " Y" << number(y1 - r) << " I0 J" << number(-r) << "\n"
-                << "G1 X" << number(x0) << " Y" << number(y0 + r) << "\n"
-                << "G3 X" << number(x0 + r) << " Y" << number(y0) << " I" << number(r) << " J0\n";
-            lines += 8;
-            // The next ring starts further in.
-            out << "G1 X" << number(x0 + 0.27 + r) << " Y" << number(y0 + 0.27) << "\n";
-            ++lines;
-            ++ring;
-        }
-        out << "G0 Z5\nM5\nM30\n";
-        return name;
-    }()};
+    static const TemporaryFile file{writeCamPocket("tarvelo-bench", kFileLines)};
     return file.path;
 }
 

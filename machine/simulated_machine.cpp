@@ -128,7 +128,7 @@ void SimulatedMachine::write(int address, int value)
     if (!emergency::admits(value))
         return;
     output_ = value & 0xFF;
-    steady_.untilUs = -1; // the motors may have changed course: the status anew
+    steady_.output = -1; // the motors may have changed course: every sensor anew
     if (traceEnabled_)
         trace_.push_back({now, output_});
 }
@@ -156,27 +156,50 @@ std::optional<std::int64_t> SimulatedMachine::nextStatusChangeUs()
 const SimulatedMachine::Steady& SimulatedMachine::steady()
 {
     const Motion& m = motion();
-    if (steady_.output == m.output && steady_.revision == m.revision && lastUs_ < steady_.untilUs)
+    const bool same = steady_.output == m.output && steady_.revision == m.revision;
+    if (same && lastUs_ < steady_.untilUs)
         return steady_;
     steady_.output = m.output;
     steady_.revision = m.revision;
-    const bool running[3] = {m.ticksPerUs[0] != 0, m.ticksPerUs[1] != 0, m.ticksPerUs[2] != 0};
-    steady_.status = statusByte(wires(), running);
+    const Wires& w = wires();
+    long long status = w.neutral;
     std::int64_t next = kNever;
     for (Axis axis : kAllAxes) {
-        const std::int64_t velocity = m.ticksPerUs[axisIndex(axis)];
-        const SensorFault fault = parameters_.axis(axis).fault;
-        if (velocity == 0 || fault == SensorFault::Dead || fault == SensorFault::Stuck)
-            continue;
-        // The first whole microsecond at which the motor has reached the edge.
-        const std::int64_t speed = velocity > 0 ? velocity : -velocity;
-        const std::int64_t ticks = ticksToNextEdge(axis, state(axis).motor, velocity > 0 ? 1 : -1);
-        const std::int64_t us = (ticks + speed - 1) / speed;
-        if (us < next - lastUs_)
-            next = lastUs_ + us;
+        const std::size_t i = axisIndex(axis);
+        if (!same || lastUs_ >= steady_.axisUntilUs[i])
+            settleAxis(axis, m.ticksPerUs[i]);
+        if (steady_.actuated[i])
+            status ^= w.sensorFlip[i];
+        next = std::min(next, steady_.axisUntilUs[i]);
     }
+    steady_.status = static_cast<int>(status & 0xFF);
     steady_.untilUs = next;
     return steady_;
+}
+
+void SimulatedMachine::settleAxis(Axis axis, std::int64_t velocity)
+{
+    const std::size_t i = axisIndex(axis);
+    const SensorFault fault = parameters_.axis(axis).fault;
+    if (fault == SensorFault::None && velocity != 0) { // the mark alone: both from one offset
+        const std::int64_t position = state(axis).motor;
+        const std::int64_t offset = position - floorDiv(position, kPeriod) * kPeriod;
+        steady_.actuated[i] = offset >= markBegin_ && offset < markEnd_;
+        const std::int64_t speed = velocity > 0 ? velocity : -velocity;
+        const std::int64_t ticks = ticksToNextEdge(axis, position, velocity > 0 ? 1 : -1);
+        steady_.axisUntilUs[i] = lastUs_ + (ticks + speed - 1) / speed; // ticks < kPeriod: no overflow
+        return;
+    }
+    steady_.actuated[i] = sensorActuated(axis, velocity != 0);
+    if (velocity == 0 || fault == SensorFault::Dead || fault == SensorFault::Stuck) {
+        steady_.axisUntilUs[i] = kNever;
+        return;
+    }
+    // The first whole microsecond at which the motor has reached the edge.
+    const std::int64_t speed = velocity > 0 ? velocity : -velocity;
+    const std::int64_t ticks = ticksToNextEdge(axis, state(axis).motor, velocity > 0 ? 1 : -1);
+    const std::int64_t us = (ticks + speed - 1) / speed;
+    steady_.axisUntilUs[i] = us < kNever - lastUs_ ? lastUs_ + us : kNever;
 }
 
 std::int64_t SimulatedMachine::ticksToNextEdge(Axis axis, std::int64_t position, int direction) const
@@ -260,7 +283,7 @@ void SimulatedMachine::advanceTo(std::int64_t nowUs)
     // write reaches it at its next access.
     if (output_ != emergency::kStopByte && emergency::latched()) {
         output_ = emergency::kStopByte;
-        steady_.untilUs = -1;
+        steady_.output = -1;
         if (traceEnabled_)
             trace_.push_back({lastUs_, output_});
     }

@@ -141,12 +141,16 @@ private:
     };
     const Motion& motion();
     // The status as the last read found it and the time before which it
-    // cannot change: kept while the byte and the wires stay as they were.
+    // cannot change, kept while the byte and the wires stay as they were;
+    // for each sensor, whether it is actuated and until when it stays so, so
+    // only a sensor whose edge has come is looked at anew.
     struct Steady {
         std::uint64_t revision = 0;
         int output = -1;
         int status = 0;
         std::int64_t untilUs = -1; // none kept while the clock is at or past it
+        bool actuated[3] = {false, false, false};
+        std::int64_t axisUntilUs[3] = {-1, -1, -1};
     };
     // Brings steady_ up to the clock's time lastUs_.
     const Steady& steady();
@@ -164,6 +168,8 @@ private:
     // Ticks the motor travels from position to the next point where its
     // sensor may turn on or off, moving in direction (+1 or -1).
     std::int64_t ticksToNextEdge(Axis axis, std::int64_t position, int direction) const;
+    // Looks at one sensor anew: actuated now, and until when it stays so.
+    void settleAxis(Axis axis, std::int64_t velocity);
 
     void advanceTo(std::int64_t nowUs);
     void advanceMotorsTo(std::int64_t nowUs);
