@@ -6,6 +6,8 @@
 // the converted program and the preview hold afterwards. BM_CliRenderSameFile
 // and BM_Rs274SameFile compare the whole programs on the file: processor time
 // per run and peak resident memory, each measured on its own child process.
+#include "cam_pocket.h"
+#include "child_run.h"
 #include "core/gcode_program.h"
 #include "core/machine_settings.h"
 #include "preview/preview.h"
@@ -24,72 +26,19 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <vector>
 #include <algorithm>
 #include <unistd.h>
 
-extern char** environ;
 
 namespace tarvelo::bench {
 namespace {
 
 constexpr int kFileLines = 200'000;
 
-std::string number(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4f", value);
-    return text;
-}
-
-// A pocket cleared ring by ring at several depths, as CAM programs write it:
-// every ring is four straight sides and four rounded corners (G3 with I/J),
-// entered by a plunge; between depths a rapid lift and return.
-// The generated file, removed when the benchmark ends.
-struct TemporaryFile {
-    std::string path;
-    ~TemporaryFile() { std::remove(path.c_str()); }
-};
-
 const std::string& camFile()
 {
-    static const TemporaryFile file{[] {
-        const std::string name =
-            (std::filesystem::temp_directory_path() / ("tarvelo-bench-" + std::to_string(::getpid()) + ".ngc"))
-                .string();
-        std::ofstream out(name);
-        out << "(Tasche 40 x 30 mm, Fraeser 3 mm)\nG90 G21 G17 G94\nT1 M6\nM3 S18000\nG0 Z5\nG0 X0 Y0\n";
-        int lines = 6;
-        int ring = 0;
-        while (lines < kFileLines - 3) {
-            const double depth = -0.3 * (1 + (ring / 40) % 10);
-            const double inset = 0.27 * (ring % 40);
-            const double x0 = inset, y0 = inset, x1 = 40 - inset, y1 = 30 - inset;
-            const double r = 2.0;
-            if (ring % 40 == 0) {
-                out << "G0 Z2\nG0 X" << number(x0 + r) << " Y" << number(y0) << "\nG1 Z" << number(depth)
-                    << " F150\n";
-                lines += 3;
-            }
-            out << "G1 X" << number(x1 - r) << " Y" << number(y0) << " F800\n"
-                << "G3 X" << number(x1) << " Y" << number(y0 + r) << " I0 J" << number(r) << "\n"
-                << "G1 X" << number(x1) << " Y" << number(y1 - r) << "\n"
-                << "G3 X" << number(x1 - r) << " Y" << number(y1) << " I" << number(-r) << " J0\n"
-                << "G1 X" << number(x0 + r) << " Y" << number(y1) << "\n"
-                << "G3 X" << number(x0) << " Y" << number(y1 - r) << " I0 J" << number(-r) << "\n"
-                << "G1 X" << number(x0) << " Y" << number(y0 + r) << "\n"
-                << "G3 X" << number(x0 + r) << " Y" << number(y0) << " I" << number(r) << " J0\n";
-            lines += 8;
-            // The next ring starts further in.
-            out << "G1 X" << number(x0 + 0.27 + r) << " Y" << number(y0 + 0.27) << "\n";
-            ++lines;
-            ++ring;
-        }
-        out << "G0 Z5\nM5\nM30\n";
-        return name;
-    }()};
+    static const TemporaryFile file{writeCamPocket("tarvelo-bench", kFileLines)};
     return file.path;
 }
 
@@ -154,43 +103,6 @@ std::string findRs274()
             return candidate;
     }
     return {};
-}
-
-// One run of a program as a child: its processor time and its peak resident
-// memory, its output thrown away. The machine may be busy: the child's
-// processor time is the fair comparison between two programs.
-struct ChildRun {
-    double cpuSeconds = 0;
-    double peakRssBytes = 0;
-    bool ok = false;
-};
-
-ChildRun runChild(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    ChildRun run;
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return run;
-    int status = 0;
-    rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid)
-        return run;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    run.peakRssBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
-    return run;
 }
 
 // rs274 reading the same file and writing its canonical commands.

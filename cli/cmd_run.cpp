@@ -92,6 +92,7 @@ public:
     int read(int address) override { return inner_.read(address); }
     std::string describe() const override { return inner_.describe(); }
     bool isSimulated() const override { return inner_.isSimulated(); }
+    std::optional<std::int64_t> nextStatusChangeUs() override { return inner_.nextStatusChangeUs(); }
 
 private:
     Port& inner_;
@@ -203,7 +204,8 @@ public:
     {
         if (progress_)
             progress_->clear();
-        std::cerr << caption << ": " << text << '\n';
+        // One write: stderr is unbuffered, and a dry run may ask thousands of times.
+        std::cerr << (caption + ": " + text + '\n');
         switch (buttons) {
         case PromptButtons::Ok: return PromptAnswer::Ok;
         case PromptButtons::OkCancel: return answerYes_ ? PromptAnswer::Ok : PromptAnswer::Cancel;

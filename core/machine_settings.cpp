@@ -3,6 +3,7 @@
 #include "core/ini_file.h"
 #include "core/numbers.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -86,6 +87,13 @@ fs::path configFolder()
 const std::array<SettingInfo, kSettingCount>& settingTable() { return kSettings; }
 
 const SettingInfo& settingInfo(Setting s) { return kSettings[static_cast<std::size_t>(s)]; }
+
+std::uint64_t MachineSettings::nextRevision()
+{
+    // Settings objects live on the window's and the machine's threads alike.
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 MachineSettings::MachineSettings()
 {

@@ -3,6 +3,7 @@
 // converts the text it needs at the moment of use, so a value typed into the
 // settings window takes effect for the next move whether or not it was saved.
 #include <array>
+#include <cstdint>
 #include <string>
 
 namespace tarvelo {
@@ -34,7 +35,15 @@ class MachineSettings {
 public:
     MachineSettings(); // window texts
     const std::string& text(Setting s) const { return texts_[static_cast<std::size_t>(s)]; }
-    void setText(Setting s, std::string value) { texts_[static_cast<std::size_t>(s)] = std::move(value); }
+    void setText(Setting s, std::string value)
+    {
+        texts_[static_cast<std::size_t>(s)] = std::move(value);
+        revision_ = nextRevision();
+    }
+    // A number that changes with every setText and that no other set of texts
+    // ever had (a copy takes it along with the texts), so a reader that keeps
+    // its conversions can tell in one comparison that they still hold.
+    std::uint64_t revision() const { return revision_; }
 
     // Conversions at the moment of use; both throw ConversionError.
     long long integer(Setting s) const;
@@ -45,7 +54,10 @@ public:
     std::string statusRegisterText() const;
 
 private:
+    static std::uint64_t nextRevision();
+
     std::array<std::string, kSettingCount> texts_;
+    std::uint64_t revision_ = 0;
 };
 
 // The keys of the file that belong to other windows.

@@ -1,12 +1,14 @@
 #include "machine/axis_move.h"
 
 #include <array>
+#include <charconv>
 #include <limits>
 
 #include "machine/clock.h"
 #include "machine/motor_guard.h"
 #include "machine/outputs.h"
 #include "machine/poll_gaps.h"
+#include "machine/quiet_polls.h"
 
 namespace tarvelo {
 
@@ -54,6 +56,18 @@ int addClamped(int a, int b)
     return static_cast<int>(sum);
 }
 
+// "-12": the count as a display shows it, made at every pulse without
+// building it piecewise.
+std::string countText(const char* prefix, long long count)
+{
+    char text[32];
+    char* end = text;
+    for (const char* p = prefix; *p != '\0'; ++p)
+        *end++ = *p;
+    end = std::to_chars(end, text + sizeof text, count).ptr;
+    return std::string(text, end);
+}
+
 // The moves as the user names them, in the order of the move table.
 constexpr std::array<const char*, 6> kMoveTitles{"X rechts", "X links", "Y vor", "Y zurück", "Z auf", "Z ab"};
 
@@ -71,7 +85,12 @@ bool stopped(MachineContext& machine, const JobState& state)
 bool waitPolling(MachineContext& machine, const JobState& state, int ms)
 {
     const std::int64_t startUs = machine.clock.nowUs();
+    const QuietPolls quiet(machine);
     for (int i = 1; i <= ms; ++i) {
+        // Where no poll can bring anything but a stop from outside, the polls
+        // before the last pass in one step.
+        if (quiet.allowed() && !machine.events.stopRequested())
+            i = ms;
         machine.clock.sleepUntilUs(startUs + std::int64_t(i) * 1000);
         if (stopped(machine, state))
             return false;
@@ -185,25 +204,35 @@ MoveEnd runAxisMove(MachineContext& machine, JobState& state, AxisMove move, std
         return state.FraesAbbruch;
     };
 
+    // Between two edges of the sensor, polls that would read the same status
+    // again are passed over where nothing else can happen (virtual time),
+    // counted in the time-outs as if made.
+    QuietPolls quiet(machine);
     for (;;) {
-        if (readStatus(port, address) == sensor) {
+        int status = readStatus(port, address);
+        if (status == sensor) {
             watch.sensorSeen(true, machine.clock.nowUs());
             ++pulses;
-            machine.display.show(row.count, row.prefix + std::to_string(pulses));
+            machine.display.show(row.count, countText(row.prefix, pulses));
             if (observer)
                 observer->pulseCounted(pulses, machine.clock.nowUs() - startUs);
             machine.events.processEvents();
             do {
                 idle = 0;
+                if (status != sensorNull)
+                    held += static_cast<int>(quiet.pass(cycle, static_cast<long long>(limit) - held));
                 cycle.wait();
                 if (abortWaiting())
                     return userAbort();
                 if (++held > limit)
                     return timeOut(MoveEnd::SignalTimeout);
-            } while (readStatus(port, address) != sensorNull);
+                status = readStatus(port, address);
+            } while (status != sensorNull);
             watch.sensorSeen(false, machine.clock.nowUs());
         }
         held = 0;
+        if (status != sensor && !state.FraesAbbruch && pulses != state.SollWert)
+            idle += static_cast<int>(quiet.pass(cycle, static_cast<long long>(limit) - idle));
         cycle.wait();
         if (abortWaiting())
             return userAbort();

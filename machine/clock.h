@@ -48,6 +48,17 @@ public:
         if (deadlineUs_ + kCatchUpPeriods * periodUs_ <= now)
             deadlineUs_ = now + periodUs_;
     }
+    // Where the next wait() sleeps to.
+    std::int64_t nextDeadlineUs() const { return deadlineUs_; }
+    std::int64_t periodUs() const { return periodUs_; }
+    // Passes over the next count deadlines without waking at them: the next
+    // wait() sleeps to the one after. For a loop that knows nothing would
+    // happen at those polls (virtual time).
+    void skip(long long count)
+    {
+        if (count > 0)
+            deadlineUs_ += count * periodUs_;
+    }
 
 private:
     Clock& clock_;

@@ -1,6 +1,8 @@
 #pragma once
 // The two operations every machine access goes through: a byte to the data
 // register, a byte from the status register. Nothing else touches the hardware.
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -24,6 +26,11 @@ public:
     // What the main window shows: "Simulierte Maschine", "/dev/parport0", ...
     virtual std::string describe() const = 0;
     virtual bool isSimulated() const { return false; }
+    // For a loop that only waits for the status register to change: the
+    // earliest clock time (us) at which it may read otherwise than it reads
+    // now, provided nothing is written meanwhile. Only a machine that is
+    // simulated knows its future; hardware says nothing and the loop polls.
+    virtual std::optional<std::int64_t> nextStatusChangeUs() { return std::nullopt; }
 };
 
 } // namespace tarvelo

@@ -67,6 +67,57 @@ SimulatedMachine::SimulatedMachine(const MachineSettings& settings, Clock& clock
     markEnd_ = markBegin_ + width;
 }
 
+SimulatedMachine::Wires SimulatedMachine::convertWires() const
+{
+    Wires w;
+    w.revision = settings_.revision();
+    w.valid = true;
+    w.base = parsePortAddress(settings_.text(Setting::PortAdresse));
+    if (!wireValue(Setting::SensorNull, w.neutral))
+        w.neutral = 0;
+    for (Axis axis : kAllAxes) {
+        long long sensor = 0;
+        if (wireValue(wiring(axis).sensor, sensor))
+            w.sensorFlip[axisIndex(axis)] = sensor ^ w.neutral;
+    }
+    for (Setting relay : {Setting::XRe, Setting::XLi, Setting::YVor, Setting::YZurueck, Setting::ZAuf,
+                          Setting::ZAb, Setting::Sonder1, Setting::Sonder2}) {
+        long long value = 0;
+        if (wireValue(relay, value))
+            w.relayBits[static_cast<std::size_t>(relay)] = static_cast<int>(value & 0xFF);
+    }
+    return w;
+}
+
+const SimulatedMachine::Wires& SimulatedMachine::wires()
+{
+    if (!wires_.valid || wires_.revision != settings_.revision())
+        wires_ = convertWires();
+    return wires_;
+}
+
+const SimulatedMachine::Motion& SimulatedMachine::motion()
+{
+    const Wires& w = wires();
+    if (motion_.output != output_ || motion_.revision != w.revision) {
+        motion_.output = output_;
+        motion_.revision = w.revision;
+        for (Axis axis : kAllAxes) {
+            const long long speed = parameters_.axis(axis).pulsesPerSecond;
+            // pulses/s * us = 1e-6 pulses = ticks
+            motion_.ticksPerUs[axisIndex(axis)] = speed > 0 ? motorDirection(w, axis) * speed : 0;
+        }
+    }
+    return motion_;
+}
+
+SimulatedMachine::Wires SimulatedMachine::wiresNow() const
+{
+    if (wires_.valid && wires_.revision == settings_.revision())
+        return wires_;
+    return convertWires();
+}
+
 void SimulatedMachine::write(int address, int value)
 {
     if (address != lastData_)
@@ -77,15 +128,18 @@ void SimulatedMachine::write(int address, int value)
     if (!emergency::admits(value))
         return;
     output_ = value & 0xFF;
+    steady_.output = -1; // the motors may have changed course: every sensor anew
     if (traceEnabled_)
         trace_.push_back({now, output_});
 }
 
 int SimulatedMachine::read(int address)
 {
-    requireStatusRegister(address, registerAddresses(settings_), "die simulierte Maschine");
+    const Wires& w = wires();
+    if (!w.base || address != *w.base + 1) // the refusal, with its reason
+        requireStatusRegister(address, registerAddresses(settings_), "die simulierte Maschine");
     advanceTo(clock_.nowUs());
-    return statusByte();
+    return steady().status;
 }
 
 void SimulatedMachine::update()
@@ -93,30 +147,120 @@ void SimulatedMachine::update()
     advanceTo(clock_.nowUs());
 }
 
-bool SimulatedMachine::relayClosed(Setting setting) const
+std::optional<std::int64_t> SimulatedMachine::nextStatusChangeUs()
 {
-    long long value = 0;
-    if (!wireValue(setting, value))
-        return false;
-    const int bits = static_cast<int>(value & 0xFF);
+    advanceTo(clock_.nowUs());
+    return steady().untilUs;
+}
+
+const SimulatedMachine::Steady& SimulatedMachine::steady()
+{
+    const Motion& m = motion();
+    const bool same = steady_.output == m.output && steady_.revision == m.revision;
+    if (same && lastUs_ < steady_.untilUs)
+        return steady_;
+    steady_.output = m.output;
+    steady_.revision = m.revision;
+    const Wires& w = wires();
+    long long status = w.neutral;
+    std::int64_t next = kNever;
+    for (Axis axis : kAllAxes) {
+        const std::size_t i = axisIndex(axis);
+        if (!same || lastUs_ >= steady_.axisUntilUs[i])
+            settleAxis(axis, m.ticksPerUs[i]);
+        if (steady_.actuated[i])
+            status ^= w.sensorFlip[i];
+        next = std::min(next, steady_.axisUntilUs[i]);
+    }
+    steady_.status = static_cast<int>(status & 0xFF);
+    steady_.untilUs = next;
+    return steady_;
+}
+
+void SimulatedMachine::settleAxis(Axis axis, std::int64_t velocity)
+{
+    const std::size_t i = axisIndex(axis);
+    const SensorFault fault = parameters_.axis(axis).fault;
+    if (fault == SensorFault::None && velocity != 0) { // the mark alone: both from one offset
+        const std::int64_t position = state(axis).motor;
+        const std::int64_t offset = position - floorDiv(position, kPeriod) * kPeriod;
+        steady_.actuated[i] = offset >= markBegin_ && offset < markEnd_;
+        const std::int64_t speed = velocity > 0 ? velocity : -velocity;
+        const std::int64_t ticks = ticksToNextEdge(axis, position, velocity > 0 ? 1 : -1);
+        steady_.axisUntilUs[i] = lastUs_ + (ticks + speed - 1) / speed; // ticks < kPeriod: no overflow
+        return;
+    }
+    steady_.actuated[i] = sensorActuated(axis, velocity != 0);
+    if (velocity == 0 || fault == SensorFault::Dead || fault == SensorFault::Stuck) {
+        steady_.axisUntilUs[i] = kNever;
+        return;
+    }
+    // The first whole microsecond at which the motor has reached the edge.
+    const std::int64_t speed = velocity > 0 ? velocity : -velocity;
+    const std::int64_t ticks = ticksToNextEdge(axis, state(axis).motor, velocity > 0 ? 1 : -1);
+    const std::int64_t us = (ticks + speed - 1) / speed;
+    steady_.axisUntilUs[i] = us < kNever - lastUs_ ? lastUs_ + us : kNever;
+}
+
+std::int64_t SimulatedMachine::ticksToNextEdge(Axis axis, std::int64_t position, int direction) const
+{
+    if (parameters_.axis(axis).fault == SensorFault::None) { // the mark alone
+        const std::int64_t offset = position - floorDiv(position, kPeriod) * kPeriod;
+        if (direction > 0)
+            return offset < markBegin_ ? markBegin_ - offset
+                   : offset < markEnd_ ? markEnd_ - offset
+                                       : kPeriod - offset + markBegin_;
+        return offset >= markEnd_     ? offset - markEnd_ + 1
+               : offset >= markBegin_ ? offset - markBegin_ + 1
+                                      : offset + kPeriod - markEnd_ + 1;
+    }
+    // Every window of a period lies before the next period's mark, so the
+    // periods around the position hold the nearest edges either way.
+    const std::int64_t period = floorDiv(position, kPeriod);
+    std::int64_t best = std::numeric_limits<std::int64_t>::max();
+    Window windows[2];
+    for (std::int64_t p = period - 1; p <= period + 1; ++p) {
+        const int n = windowsOfPeriod(axis, p, true, windows);
+        for (int i = 0; i < n; ++i) {
+            for (const std::int64_t edge : {windows[i].begin, windows[i].end}) {
+                // Moving up the sensor changes on reaching an edge above;
+                // moving down, on leaving the first position at or above one
+                // below (windows are half open).
+                const std::int64_t ticks = direction > 0 ? edge - position : position - edge + 1;
+                if ((direction > 0 ? edge > position : edge <= position) && ticks < best)
+                    best = ticks;
+            }
+        }
+    }
+    return best;
+}
+
+bool SimulatedMachine::relayClosed(const Wires& w, Setting setting) const
+{
+    const int bits = w.relayBits[static_cast<std::size_t>(setting)];
     return bits != 0 && (output_ & bits) == bits;
 }
 
 bool SimulatedMachine::spindleOn() const
 {
-    return relayClosed(Setting::Sonder1);
+    return relayClosed(wiresNow(), Setting::Sonder1);
 }
 
 bool SimulatedMachine::coolantOn() const
 {
-    return relayClosed(Setting::Sonder2);
+    return relayClosed(wiresNow(), Setting::Sonder2);
 }
 
 int SimulatedMachine::motorDirection(Axis axis) const
 {
-    const AxisWiring w = wiring(axis);
-    const bool plus = relayClosed(w.plus);
-    const bool minus = relayClosed(w.minus);
+    return motorDirection(wiresNow(), axis);
+}
+
+int SimulatedMachine::motorDirection(const Wires& w, Axis axis) const
+{
+    const AxisWiring a = wiring(axis);
+    const bool plus = relayClosed(w, a.plus);
+    const bool minus = relayClosed(w, a.minus);
     if (plus == minus)
         return 0;
     return plus ? 1 : -1;
@@ -139,6 +283,7 @@ void SimulatedMachine::advanceTo(std::int64_t nowUs)
     // write reaches it at its next access.
     if (output_ != emergency::kStopByte && emergency::latched()) {
         output_ = emergency::kStopByte;
+        steady_.output = -1;
         if (traceEnabled_)
             trace_.push_back({lastUs_, output_});
     }
@@ -150,13 +295,10 @@ void SimulatedMachine::advanceMotorsTo(std::int64_t nowUs)
         return;
     const std::int64_t elapsedUs = nowUs - lastUs_;
     lastUs_ = nowUs;
-    for (Axis axis : kAllAxes) {
-        const int direction = motorDirection(axis);
-        const long long speed = parameters_.axis(axis).pulsesPerSecond;
-        // pulses/s * us = 1e-6 pulses = ticks
-        if (direction != 0 && speed > 0)
-            moveMotor(axis, direction * speed * elapsedUs);
-    }
+    const Motion& m = motion();
+    for (Axis axis : kAllAxes)
+        if (const std::int64_t velocity = m.ticksPerUs[axisIndex(axis)]; velocity != 0)
+            moveMotor(axis, velocity * elapsedUs);
 }
 
 void SimulatedMachine::moveMotor(Axis axis, std::int64_t delta)
@@ -194,6 +336,10 @@ int SimulatedMachine::windowsOfPeriod(Axis axis, std::int64_t period, bool runni
 
 bool SimulatedMachine::inWindow(Axis axis, std::int64_t position, bool running) const
 {
+    if (parameters_.axis(axis).fault == SensorFault::None) { // the mark alone
+        const std::int64_t offset = position - floorDiv(position, kPeriod) * kPeriod;
+        return offset >= markBegin_ && offset < markEnd_;
+    }
     const std::int64_t period = floorDiv(position, kPeriod);
     Window windows[2];
     // A false pulse of the previous period may reach into this one.
@@ -211,6 +357,13 @@ long long SimulatedMachine::risingEdges(Axis axis, std::int64_t from, std::int64
     const SensorFault fault = parameters_.axis(axis).fault;
     if (fault == SensorFault::Dead || fault == SensorFault::Stuck || from == to)
         return 0;
+    if (fault == SensorFault::None) {
+        // One mark a period: the marks whose begin (moving up) or end (moving
+        // down) was passed.
+        if (to > from)
+            return floorDiv(to - markBegin_, kPeriod) - floorDiv(from - markBegin_, kPeriod);
+        return floorDiv(from - markEnd_, kPeriod) - floorDiv(to - markEnd_, kPeriod);
+    }
     const std::int64_t first = floorDiv(std::min(from, to), kPeriod) - 1;
     const std::int64_t last = floorDiv(std::max(from, to), kPeriod) + 1;
     long long edges = 0;
@@ -229,28 +382,35 @@ long long SimulatedMachine::risingEdges(Axis axis, std::int64_t from, std::int64
 
 bool SimulatedMachine::sensorActuated(Axis axis) const
 {
+    return sensorActuated(axis, motorDirection(axis) != 0 && parameters_.axis(axis).pulsesPerSecond > 0);
+}
+
+bool SimulatedMachine::sensorActuated(Axis axis, bool running) const
+{
     switch (parameters_.axis(axis).fault) {
     case SensorFault::Dead: return false;
     case SensorFault::Stuck: return true;
     case SensorFault::None:
     case SensorFault::Flicker: break;
     }
-    const bool running =
-        motorDirection(axis) != 0 && parameters_.axis(axis).pulsesPerSecond > 0;
     return inWindow(axis, state(axis).motor, running);
 }
 
 int SimulatedMachine::statusByte() const
 {
-    long long neutral = 0;
-    if (!wireValue(Setting::SensorNull, neutral))
-        neutral = 0;
-    long long status = neutral;
-    for (Axis axis : kAllAxes) {
-        long long sensor = 0;
-        if (sensorActuated(axis) && wireValue(wiring(axis).sensor, sensor))
-            status ^= (sensor ^ neutral);
-    }
+    const Wires w = wiresNow();
+    bool running[3];
+    for (Axis axis : kAllAxes)
+        running[axisIndex(axis)] = motorDirection(w, axis) != 0 && parameters_.axis(axis).pulsesPerSecond > 0;
+    return statusByte(w, running);
+}
+
+int SimulatedMachine::statusByte(const Wires& w, const bool (&running)[3]) const
+{
+    long long status = w.neutral;
+    for (Axis axis : kAllAxes)
+        if (sensorActuated(axis, running[axisIndex(axis)]))
+            status ^= w.sensorFlip[axisIndex(axis)];
     return static_cast<int>(status & 0xFF);
 }
 

@@ -41,6 +41,8 @@
 // every read and write (and by update()), with the output byte that stood in
 // the register since the previous access.
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,14 @@ public:
 
     // Brings the state up to the clock's time without touching the port.
     void update();
+
+    // Brings the state up to the clock's time and tells when the status
+    // register can next read otherwise: the moment a running motor takes its
+    // sensor into or out of a mark, or none ever (kNever) while no motor that
+    // can change a sensor runs. Exact as long as nothing is written: at every
+    // earlier time the status reads as it does now.
+    std::optional<std::int64_t> nextStatusChangeUs() override;
+    static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
     // Observers: the state as of the last access or update().
     int outputByte() const { return output_; }
@@ -108,9 +118,58 @@ private:
         std::int64_t begin;
         std::int64_t end; // exclusive
     };
+    // The wires as numbers, converted once for each revision of the live
+    // settings: a poll of the status register converts nothing.
+    struct Wires {
+        std::uint64_t revision = 0;
+        bool valid = false;
+        std::optional<int> base;           // PortAdresse, none when it is no port address
+        long long neutral = 0;             // SensorNull, 0 when no integer
+        long long sensorFlip[3] = {0, 0, 0}; // the bits an actuated sensor flips, 0 when unwired
+        int relayBits[kSettingCount] = {};   // low eight bits of a relay's value, 0: never closes
+    };
 
     AxisState& state(Axis axis) { return axes_[axisIndex(axis)]; }
     const AxisState& state(Axis axis) const { return axes_[axisIndex(axis)]; }
+
+    // What the output byte makes the motors do: kept until the byte or the
+    // wires change.
+    struct Motion {
+        std::uint64_t revision = 0;
+        int output = -1;
+        std::int64_t ticksPerUs[3] = {0, 0, 0}; // signed, 0 while the motor stands
+    };
+    const Motion& motion();
+    // The status as the last read found it and the time before which it
+    // cannot change, kept while the byte and the wires stay as they were;
+    // for each sensor, whether it is actuated and until when it stays so, so
+    // only a sensor whose edge has come is looked at anew.
+    struct Steady {
+        std::uint64_t revision = 0;
+        int output = -1;
+        int status = 0;
+        std::int64_t untilUs = -1; // none kept while the clock is at or past it
+        bool actuated[3] = {false, false, false};
+        std::int64_t axisUntilUs[3] = {-1, -1, -1};
+    };
+    // Brings steady_ up to the clock's time lastUs_.
+    const Steady& steady();
+    // The wires of the settings as they are now: the kept conversions while
+    // the settings are unchanged, otherwise converted afresh (and kept).
+    const Wires& wires();
+    // The same without keeping anything, for the observers.
+    Wires wiresNow() const;
+    Wires convertWires() const;
+    bool relayClosed(const Wires& w, Setting setting) const;
+    int motorDirection(const Wires& w, Axis axis) const;
+    // running: the axis's motor runs (a flickering sensor flickers only then).
+    bool sensorActuated(Axis axis, bool running) const;
+    int statusByte(const Wires& w, const bool (&running)[3]) const;
+    // Ticks the motor travels from position to the next point where its
+    // sensor may turn on or off, moving in direction (+1 or -1).
+    std::int64_t ticksToNextEdge(Axis axis, std::int64_t position, int direction) const;
+    // Looks at one sensor anew: actuated now, and until when it stays so.
+    void settleAxis(Axis axis, std::int64_t velocity);
 
     void advanceTo(std::int64_t nowUs);
     void advanceMotorsTo(std::int64_t nowUs);
@@ -118,7 +177,6 @@ private:
     long long risingEdges(Axis axis, std::int64_t from, std::int64_t to) const;
     int windowsOfPeriod(Axis axis, std::int64_t period, bool running, Window out[2]) const;
     bool inWindow(Axis axis, std::int64_t position, bool running) const;
-    bool relayClosed(Setting setting) const;
     bool wireValue(Setting s, long long& out) const;
 
     const MachineSettings& settings_;
@@ -130,6 +188,9 @@ private:
     std::int64_t lastUs_;
     int output_ = 0;
     int lastData_ = -1; // the data register last written, served until another is
+    Wires wires_;
+    Motion motion_;
+    Steady steady_;
     bool traceEnabled_ = false;
     std::vector<PortWrite> trace_;
 };
