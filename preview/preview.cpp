@@ -414,6 +414,7 @@ void PreviewPass::setPreparedList(std::shared_ptr<const LineTable> expanded)
 {
     prepared_ = std::move(expanded);
     valid_ = false;
+    ++listVersion_;
     script_.clear();
     expanded_.clear();
     expanded_.shrink_to_fit();
@@ -433,6 +434,7 @@ bool PreviewPass::ensureExpanded(const std::vector<std::string>& script,
     if (valid_ && script == script_)
         return true;
     valid_ = false;
+    ++listVersion_;
     expanded_.clear();
     ownerCount_.clear();
     script_.clear();

@@ -89,6 +89,7 @@ public:
     const QImage& picture() { return canvas_.image(); }
     // The expanded script of the last pass, which a job runs.
     LineView pufferBox() const { return pass_.expandedList(); }
+    std::uint64_t pufferBoxVersion() const { return pass_.listVersion(); } // changes with the list
     const Readouts& readouts() const { return readouts_; }
     // Drops the background copy when the program closes.
     void releaseBildPuffer() { canvas_.dropCopy(); }
