@@ -1,0 +1,154 @@
+// The 3-D view: its picture read back pixel by pixel (offscreen through Mesa),
+// and its wiring to the main window's menu, preview and job.
+#include "main_window_fixture.h"
+
+#include "core/machine_settings.h"
+#include "preview/path3d.h"
+#include "travel_settings.h"
+#include "ui/main_window/panels/PreviewPanel.h"
+#include "ui/view3d/PathView.h"
+#include "ui/view3d/View3dWindow.h"
+
+#include <QAction>
+#include <QImage>
+#include <QMenuBar>
+#include <QOpenGLContext>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tarvelo::testing {
+namespace {
+
+bool near(QColor a, QColor b, int tolerance = 6)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+QColor paled(QColor c)
+{
+    const auto pale = [](int v) {
+        return static_cast<int>(static_cast<float>(v) + (255.0f - static_cast<float>(v)) * PathView::kRunPaling + 0.5f);
+    };
+    return QColor(pale(c.red()), pale(c.green()), pale(c.blue()));
+}
+
+// The rows within a pixel of y at column x that show colour.
+std::vector<int> rowsShowing(const QImage& image, QPointF at, QColor colour)
+{
+    std::vector<int> rows;
+    const int x = static_cast<int>(at.x());
+    for (int y = static_cast<int>(at.y()) - 2; y <= static_cast<int>(at.y()) + 2; ++y)
+        if (y >= 0 && y < image.height() && near(image.pixelColor(x, y), colour))
+            rows.push_back(y);
+    return rows;
+}
+
+// How many columns within two pixels of x in the row of y show colour.
+int columnsShowing(const QImage& image, QPointF at, QColor colour)
+{
+    int columns = 0;
+    const int y = static_cast<int>(at.y());
+    for (int x = static_cast<int>(at.x()) - 2; x <= static_cast<int>(at.x()) + 2; ++x)
+        columns += x >= 0 && x < image.width() && near(image.pixelColor(x, y), colour) ? 1 : 0;
+    return columns;
+}
+
+// 20 mm in X at Z 0, down 2 mm, 10 mm in Y at Z -2, then a positioning move
+// back over the part: up 5, X -20, down 5.
+std::shared_ptr<const Path3d> testPath()
+{
+    const std::vector<std::string> list{"N000 G91", "N001 G01  X20  Y0  Z0", "N002 G01  X0  Y0  Z-2",
+                                        "N003 G01  X0  Y10  Z0", "N004 G00  X-20  Y0  Z5"};
+    return std::make_shared<const Path3d>(buildPath3d(list, travelSettings("0,1", "0,1", "0,1")));
+}
+
+// The view renders through whatever OpenGL the platform offers: Mesa's
+// llvmpipe on a PC without a graphics card. Without any, there is no
+// picture to look at.
+bool rendered(PathView& view, QImage& image)
+{
+    image = view.grabFramebuffer();
+    if (!view.isValid() || image.isNull()) {
+        std::cout << "[  SKIPPED ] no OpenGL context on this platform (QT_QPA_PLATFORM="
+                  << qgetenv("QT_QPA_PLATFORM").toStdString() << ", DISPLAY=" << qgetenv("DISPLAY").toStdString()
+                  << "): the 3-D view cannot be drawn here\n";
+        return false;
+    }
+    return true;
+}
+
+TEST(PathView, CutsShowTheirDepthRapidsAreThinAndTheTopViewKeepsXHorizontal)
+{
+    PathView view;
+    view.resize(400, 300);
+    view.setPath(testPath(), true);
+    view.showPreset(PathView::Preset::Top);
+    QImage image;
+    if (!rendered(view, image))
+        GTEST_SKIP() << "no OpenGL";
+    ASSERT_EQ(image.size(), QSize(400, 300));
+    EXPECT_TRUE(near(image.pixelColor(2, 2), PathView::backgroundColor()));
+
+    // The X cut at the top depth: one and the same row from end to end.
+    const QColor top = PathView::depthColor(1.0f);
+    const std::vector<int> rows = rowsShowing(image, view.project({2, 0, 0}), top);
+    ASSERT_FALSE(rows.empty()) << "no cut colour at the start of the X move";
+    for (float x : {5.0f, 10.0f, 15.0f, 18.0f}) {
+        const QPointF at = view.project({x, 0, 0});
+        EXPECT_TRUE(near(image.pixelColor(static_cast<int>(at.x()), rows.front()), top)) << "x " << x;
+    }
+    EXPECT_GT(view.project({20, 0, 0}).x() - view.project({0, 0, 0}).x(), 300.0);
+
+    // The Y cut 2 mm deeper: the deepest colour, two pixels wide.
+    EXPECT_EQ(columnsShowing(image, view.project({20, 5, -2}), PathView::depthColor(0.0f)), 2);
+
+    // The positioning move over the part: red, one pixel thin.
+    const QPointF over = view.project({10, 10, 3});
+    const std::vector<int> red = rowsShowing(image, over, PathView::rapidColor());
+    ASSERT_EQ(red.size(), 1u) << "a rapid is one pixel wide";
+    EXPECT_TRUE(near(image.pixelColor(static_cast<int>(over.x()), red.front() - 2), PathView::backgroundColor()));
+    EXPECT_TRUE(near(image.pixelColor(static_cast<int>(over.x()), red.front() + 2), PathView::backgroundColor()));
+}
+
+TEST(PathView, TheFrontShowsTheInfeedByDepthAndARunningJobPalesItsLinesAndShowsTheTool)
+{
+    PathView view;
+    view.resize(400, 300);
+    view.setPath(testPath(), true);
+    view.showPreset(PathView::Preset::Front);
+    QImage image;
+    if (!rendered(view, image))
+        GTEST_SKIP() << "no OpenGL";
+    // Seen from the front the infeed at X 20 stands upright, half-way down
+    // in the colour half-way between the depths.
+    const QPointF half = view.project({20, 0, -1});
+    const QPointF top = view.project({20, 0, 0});
+    EXPECT_NEAR(half.x(), top.x(), 0.01);
+    EXPECT_GT(half.y(), top.y() + 10.0); // Z up, and drawn to scale
+    bool found = false;
+    for (int x = static_cast<int>(half.x()) - 1; x <= static_cast<int>(half.x()) + 1; ++x)
+        found = found || near(image.pixelColor(x, static_cast<int>(half.y())), PathView::depthColor(0.5f), 12);
+    EXPECT_TRUE(found);
+
+    // Line 1 (the X cut) has run: paled; the tool stands at its end.
+    view.showPreset(PathView::Preset::Top);
+    view.setRunLines(1, 2);
+    image = view.grabFramebuffer();
+    EXPECT_FALSE(rowsShowing(image, view.project({8, 0, 0}), paled(PathView::depthColor(1.0f))).empty());
+    EXPECT_TRUE(rowsShowing(image, view.project({8, 0, 0}), PathView::depthColor(1.0f)).empty());
+    const QPointF tool = view.project({20, 0, 0});
+    EXPECT_TRUE(near(image.pixelColor(static_cast<int>(tool.x()), static_cast<int>(tool.y())), PathView::toolColor()));
+    // The Y cut has not run: still in its depth colour.
+    EXPECT_EQ(columnsShowing(image, view.project({20, 5, -2}), PathView::depthColor(0.0f)), 2);
+}
+
+} // namespace
+} // namespace tarvelo::testing

@@ -1,0 +1,114 @@
+#include "ui/view3d/View3dWindow.h"
+
+#include "core/numbers.h"
+#include "ui/view3d/PathView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tarvelo {
+namespace {
+
+// Millimetres as the script writes them, to the thousandth.
+QString millimetres(float value)
+{
+    return QString::fromStdString(formatGeneral(std::round(static_cast<double>(value) * 1000.0) / 1000.0));
+}
+
+} // namespace
+
+View3dWindow::View3dWindow(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("Ansicht3D"));
+    setWindowTitle(QStringLiteral("3D-Ansicht"));
+    resize(720, 540);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    auto* buttons = new QHBoxLayout;
+    layout->addLayout(buttons);
+    view_ = new PathView(this);
+
+    struct ButtonInfo {
+        const char* name;
+        const char* text;
+        Qt::Key key;
+        const char* hint;
+    };
+    static constexpr ButtonInfo kButtons[] = {
+        {"ButtonEinpassen", "Einpassen", Qt::Key_0, "Den ganzen Pfad zeigen (Taste 0)"},
+        {"ButtonOben", "Oben", Qt::Key_1, "Von oben (Taste 1)"},
+        {"ButtonVorne", "Vorne", Qt::Key_2, "Von vorne (Taste 2)"},
+        {"ButtonSeite", "Seite", Qt::Key_3, "Von rechts (Taste 3)"},
+        {"ButtonIso", "Iso", Qt::Key_4, "Schräg von vorne rechts oben (Taste 4)"},
+    };
+    for (const ButtonInfo& info : kButtons) {
+        auto* button = new QPushButton(QString::fromUtf8(info.text), this);
+        button->setObjectName(QString::fromUtf8(info.name));
+        button->setShortcut(QKeySequence(info.key));
+        button->setToolTip(QString::fromUtf8(info.hint));
+        button->setFocusPolicy(Qt::NoFocus);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    connect(button(QStringLiteral("ButtonEinpassen")), &QPushButton::clicked, view_, &PathView::fit);
+    connect(button(QStringLiteral("ButtonOben")), &QPushButton::clicked, view_,
+            [this] { view_->showPreset(PathView::Preset::Top); });
+    connect(button(QStringLiteral("ButtonVorne")), &QPushButton::clicked, view_,
+            [this] { view_->showPreset(PathView::Preset::Front); });
+    connect(button(QStringLiteral("ButtonSeite")), &QPushButton::clicked, view_,
+            [this] { view_->showPreset(PathView::Preset::Side); });
+    connect(button(QStringLiteral("ButtonIso")), &QPushButton::clicked, view_,
+            [this] { view_->showPreset(PathView::Preset::Iso); });
+
+    layout->addWidget(view_, 1);
+    legend_ = new QLabel(this);
+    legend_->setObjectName(QStringLiteral("Legende"));
+    legend_->setWordWrap(true);
+    layout->addWidget(legend_);
+    note_ = new QLabel(this);
+    note_->setObjectName(QStringLiteral("Hinweis"));
+    note_->setWordWrap(true);
+    note_->setStyleSheet(QStringLiteral("color: #b00000"));
+    note_->hide();
+    layout->addWidget(note_);
+    showLegend();
+}
+
+QPushButton* View3dWindow::button(const QString& name) const { return findChild<QPushButton*>(name); }
+
+void View3dWindow::setPath(std::shared_ptr<const Path3d> path, bool frame)
+{
+    QString note;
+    if (path && path->error)
+        note = QString::fromStdString(*path->error);
+    if (path && path->fallbackTravel)
+        note += QStringLiteral("%1Der Weg zwischen zwei Signalen ist nicht für alle Achsen eingetragen; "
+                               "die Ansicht rechnet dort mit %2 mm.")
+                    .arg(note.isEmpty() ? QString() : QStringLiteral(" "), QString::fromUtf8(kFallbackTravelText));
+    note_->setText(note);
+    note_->setVisible(!note.isEmpty());
+    view_->setPath(std::move(path), frame);
+    showLegend();
+}
+
+void View3dWindow::setRunLines(std::size_t first, std::size_t end) { view_->setRunLines(first, end); }
+
+void View3dWindow::showLegend()
+{
+    QString depths;
+    const std::shared_ptr<const Path3d>& path = view_->path();
+    if (path && !path->cutBox.empty)
+        depths = QStringLiteral(" (Z %1 bis %2 mm)")
+                     .arg(millimetres(path->cutBox.min.z), millimetres(path->cutBox.max.z));
+    legend_->setText(QStringLiteral("Schnitte nach Tiefe: blau die tiefsten, gelb die höchsten%1 · rot: Eilgang und "
+                                    "Positionierung · blass: schon gefahren · violett: das Werkzeug. Linke Maustaste "
+                                    "dreht, rechte verschiebt, das Mausrad zoomt.")
+                         .arg(depths));
+}
+
+} // namespace tarvelo
