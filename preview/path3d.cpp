@@ -5,9 +5,11 @@
 #include "core/machine_settings.h"
 #include "core/numbers.h"
 #include "core/script_line.h"
+#include "preview/view_rules.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <exception>
 #include <new>
 
@@ -34,8 +36,8 @@ namespace {
 // moves into segments.
 class Walker {
 public:
-    Walker(const MachineSettings& settings, Path3d& path)
-        : settings_(settings), path_(path),
+    Walker(const MachineSettings& settings, Path3d& path, bool keepSegments)
+        : settings_(settings), path_(path), keepSegments_(keepSegments),
           travel_{travelPerPulse(settings, Setting::XTakt), travelPerPulse(settings, Setting::YTakt),
                   travelPerPulse(settings, Setting::ZTakt)}
     {
@@ -113,7 +115,8 @@ private:
         segment.to = point(to);
         segment.kind = kind;
         segment.line = index_;
-        path_.segments.push_back(segment);
+        if (keepSegments_)
+            path_.segments.push_back(segment);
         path_.box.add(segment.from);
         path_.box.add(segment.to);
         if (kind == PathKind::Cut) {
@@ -132,6 +135,7 @@ private:
 
     const MachineSettings& settings_;
     Path3d& path_;
+    bool keepSegments_;
     std::array<long double, 3> travel_;
     std::array<long long, 3> at_{};
     std::uint32_t index_ = 0;
@@ -153,13 +157,11 @@ MachineSettings usableTravels(const MachineSettings& settings, bool& fallback)
     return usable;
 }
 
-} // namespace
-
-Path3d buildPath3d(LineView expanded, const MachineSettings& settings)
+Path3d walkPath(LineView expanded, const MachineSettings& settings, bool keepSegments)
 {
     Path3d path;
     const MachineSettings usable = usableTravels(settings, path.fallbackTravel);
-    Walker walker(usable, path);
+    Walker walker(usable, path, keepSegments);
     std::size_t i = 0;
     try {
         for (; i < expanded.size(); ++i)
@@ -171,6 +173,48 @@ Path3d buildPath3d(LineView expanded, const MachineSettings& settings)
                      std::string(expanded[i]) + "\xE2\x80\x9C): " + e.what();
     }
     return path;
+}
+
+} // namespace
+
+Path3d buildPath3d(LineView expanded, const MachineSettings& settings)
+{
+    return walkPath(expanded, settings, true);
+}
+
+Path3d pathExtents(LineView expanded, const MachineSettings& settings)
+{
+    return walkPath(expanded, settings, false);
+}
+
+// Table millimetres grow to the right and downwards on the picture; the
+// path's Y grows upwards from the zero point.
+PartFrame framePart(const Path3d& path, int zeroX, int zeroY, int width, int height)
+{
+    PartFrame frame;
+    frame.zoom = view::kZoomStart;
+    const PathBox& box = path.cutBox.empty ? path.box : path.cutBox;
+    if (box.empty || width <= 0 || height <= 0)
+        return frame;
+    constexpr double kMarginPixels = 10.0;
+    const double left = zeroX + static_cast<double>(box.min.x);
+    const double right = zeroX + static_cast<double>(box.max.x);
+    const double top = zeroY - static_cast<double>(box.max.y);
+    const double bottom = zeroY - static_cast<double>(box.min.y);
+    double zoom = view::kZoomMax;
+    if (right > left)
+        zoom = std::min(zoom, (width - 2.0 * kMarginPixels) / (right - left));
+    if (bottom > top)
+        zoom = std::min(zoom, (height - 2.0 * kMarginPixels) / (bottom - top));
+    frame.zoom = view::clampZoom(static_cast<long long>(std::floor(std::max(zoom, 0.0))));
+    // The middle of the part in the middle of the picture, in whole mm.
+    const double middleX = (left + right) / 2.0 - width / (2.0 * frame.zoom);
+    const double middleY = (top + bottom) / 2.0 - height / (2.0 * frame.zoom);
+    frame.scrollX = static_cast<int>(std::clamp(std::floor(middleX), static_cast<double>(view::kScrollXMin),
+                                                static_cast<double>(view::scrollXMaximum(frame.zoom))));
+    frame.scrollY = static_cast<int>(std::clamp(std::floor(middleY), static_cast<double>(view::kScrollYMin),
+                                                static_cast<double>(view::scrollYMaximum(frame.zoom))));
+    return frame;
 }
 
 PathPoint toolPositionAfter(const std::vector<PathSegment>& segments, std::size_t lines)

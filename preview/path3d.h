@@ -65,6 +65,20 @@ struct Path3d {
 
 // The path of the whole list. Never throws for a bad line: see Path3d::error.
 Path3d buildPath3d(LineView expanded, const MachineSettings& settings);
+// The same walk for the boxes and the error alone: no segments are kept.
+Path3d pathExtents(LineView expanded, const MachineSettings& settings);
+
+// The preview's zoom and scroll positions that put a part in the picture.
+struct PartFrame {
+    int zoom = 5;
+    int scrollX = 0;
+    int scrollY = 0;
+};
+// The cuts of path (all its moves when it has no cut) as large as the zoom
+// bar's range allows in a picture of width by height pixels, centred as far
+// as the scroll bars reach; zeroX, zeroY is the zero point in table mm. An
+// empty path keeps the start zoom and no offset.
+PartFrame framePart(const Path3d& path, int zeroX, int zeroY, int width, int height);
 
 // Where the tool stands after the lines [0, lines) have run: the end of the
 // last segment of a line before `lines`, or the zero point.

@@ -200,3 +200,70 @@ TEST(Path3d, TheToolStandsAtTheEndOfTheLastLineRun)
 
 } // namespace
 } // namespace tarvelo
+
+namespace tarvelo {
+namespace {
+
+Path3d partFrom(float x0, float y0, float x1, float y1)
+{
+    Path3d path;
+    path.cutBox.add({x0, y0, -1});
+    path.cutBox.add({x1, y1, -1});
+    path.box = path.cutBox;
+    path.box.add({0, 0, 5}); // the rapid from the zero point
+    return path;
+}
+
+TEST(PartFrame, TheCutsFillThePictureAtTheLargestZoomThatHoldsThem)
+{
+    struct Case {
+        float x0, y0, x1, y1;
+        int zeroX, zeroY, width, height;
+    };
+    const Case cases[] = {
+        {100, 20, 150, 40, 5, 5, 594, 232},   // off the zero point, wide
+        {-30, -80, -10, 25, 5, 5, 594, 232},  // left of and below it, tall
+        {0, 0, 1, 0.5f, 200, 100, 800, 600},  // tiny: the largest zoom
+        {0, 0, 120, 0, 5, 5, 594, 232},       // a single line along X
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x0 << ".." << c.x1 << " x " << c.y0 << ".." << c.y1);
+        const PartFrame f = framePart(partFrom(c.x0, c.y0, c.x1, c.y1), c.zeroX, c.zeroY, c.width, c.height);
+        // Pixel of a path point: zoom * (zero + x - scroll), zoom * (zero - y - scroll).
+        const auto px = [&](float x) { return f.zoom * (c.zeroX + static_cast<double>(x) - f.scrollX); };
+        const auto py = [&](float y) { return f.zoom * (c.zeroY - static_cast<double>(y) - f.scrollY); };
+        for (float x : {c.x0, c.x1}) {
+            EXPECT_GE(px(x), 0.0);
+            EXPECT_LE(px(x), c.width);
+        }
+        for (float y : {c.y0, c.y1}) {
+            EXPECT_GE(py(y), 0.0);
+            EXPECT_LE(py(y), c.height);
+        }
+        if (f.zoom < 50) { // one step more would not hold it
+            EXPECT_TRUE((f.zoom + 1) * static_cast<double>(c.x1 - c.x0) > c.width - 20 ||
+                        (f.zoom + 1) * static_cast<double>(c.y1 - c.y0) > c.height - 20);
+        }
+    }
+}
+
+TEST(PartFrame, APartBeyondTheBarsRangesGetsTheirEndsAndNoPathKeepsTheStartView)
+{
+    // Two metres wide: the smallest zoom, the scroll bar at its end.
+    const PartFrame wide = framePart(partFrom(0, 0, 2000, 10), 5, 5, 594, 232);
+    EXPECT_EQ(wide.zoom, 2);
+    EXPECT_EQ(wide.scrollX, 132); // 6 * zoom + 120
+    const PartFrame none = framePart(Path3d{}, 5, 5, 594, 232);
+    EXPECT_EQ(none.zoom, 5);
+    EXPECT_EQ(none.scrollX, 0);
+    EXPECT_EQ(none.scrollY, 0);
+    // Only rapids: they are framed.
+    Path3d rapids;
+    rapids.box.add({50, 0, 0});
+    rapids.box.add({60, 10, 0});
+    const PartFrame r = framePart(rapids, 5, 5, 594, 232);
+    EXPECT_GT(r.scrollX, 5);
+}
+
+} // namespace
+} // namespace tarvelo

@@ -2,14 +2,25 @@
 // and its wiring to the main window's menu, preview and job.
 #include "main_window_fixture.h"
 
+#include "machine/simulated_machine.h"
+
 #include "core/machine_settings.h"
 #include "preview/path3d.h"
 #include "travel_settings.h"
 #include "ui/main_window/panels/PreviewPanel.h"
 #include "ui/view3d/PathView.h"
+#include "ui/main_window/GcodeView.h"
+#include "ui/main_window/JobControls.h"
+#include "ui/machine_bridge/MachineWorker.h"
 #include "ui/view3d/View3dWindow.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSlider>
+#include <QThread>
+#include <QToolButton>
 #include <QImage>
 #include <QMenuBar>
 #include <QOpenGLContext>
@@ -148,6 +159,110 @@ TEST(PathView, TheFrontShowsTheInfeedByDepthAndARunningJobPalesItsLinesAndShowsT
     EXPECT_TRUE(near(image.pixelColor(static_cast<int>(tool.x()), static_cast<int>(tool.y())), PathView::toolColor()));
     // The Y cut has not run: still in its depth colour.
     EXPECT_EQ(columnsShowing(image, view.project({20, 5, -2}), PathView::depthColor(0.0f)), 2);
+}
+
+class View3dWindowTest : public MainWindowTest {
+protected:
+    // On the simulated machine at 0,25 mm a pulse, the machine thread in step
+    // with the window.
+    Window startOnSimulator()
+    {
+        Window window(ProgramSeams{settings, simulator, clock, prompter, chooser, iniPath(),
+                                   dir.path().toStdString(), {}});
+        window->show();
+        settings = MachineSettings{};
+        settings.setText(Setting::XRe, "128");
+        for (Setting travel : {Setting::XTakt, Setting::YTakt, Setting::ZTakt})
+            settings.setText(travel, "0,25");
+        clock.setPace([&worker = window.windows().worker()] { return worker.reportsShown(); });
+        return window;
+    }
+    static void runToEnd(Window& window)
+    {
+        for (int i = 0; i < 100'000 && window->job().running(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QThread::usleep(100);
+        }
+        ASSERT_FALSE(window->job().running()) << "the job did not end";
+    }
+    std::string file(const QString& name, const QByteArray& text)
+    {
+        writeFile(name, text);
+        return dir.filePath(name).toStdString();
+    }
+
+    SimulatedMachine simulator{settings, clock};
+};
+
+TEST_F(View3dWindowTest, FollowsTheScriptTheRunningJobAndAGcodeFile)
+{
+    auto window = startOnSimulator();
+    window.editor().replaceLines({"N000 G91", "N001 G01  X1  Y0  Z0", "N002 G01  X0  Y1  Z0"});
+    QAction* item = window->menuItem("MenuAnsicht3D");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), "3D-Ansicht…");
+    item->trigger();
+    auto* view3d = window->findChild<View3dWindow*>();
+    ASSERT_NE(view3d, nullptr);
+    EXPECT_TRUE(view3d->isVisible());
+    EXPECT_EQ(view3d->windowTitle(), "3D-Ansicht");
+    const std::shared_ptr<const Path3d> first = view3d->path();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->segments.size(), 2u);
+
+    // A scroll of the preview redraws it but builds no new path; an edit does.
+    window.panel().ScrollBarX()->setValue(10);
+    EXPECT_EQ(view3d->path(), first);
+    window.editor().replaceLines({"N000 G91", "N001 G01  X1  Y0  Z0", "N002 G01  X0  Y1  Z0", "N003 G01  X0  Y0  Z-1"});
+    ASSERT_EQ(view3d->path()->segments.size(), 3u);
+
+    // The job: after each line the lines run so far, as the job reports them.
+    std::vector<std::pair<std::size_t, std::size_t>> seen;
+    QObject::connect(&window.panel(), &PreviewPanel::drawn, [&](PreviewPanel::Step step) {
+        if (step == PreviewPanel::Step::Path && window->state().FraesVorgang && !window->state().Einfaerben)
+            seen.push_back(view3d->runLines());
+    });
+    window->commandButton("FraesBtn")->click();
+    runToEnd(window);
+    using Run = std::pair<std::size_t, std::size_t>;
+    EXPECT_EQ(seen, (std::vector<Run>{{0, 1}, {0, 2}, {0, 3}, {0, 4}}));
+    EXPECT_EQ(view3d->runLines(), Run(0, 0)); // over: no tool shown
+    EXPECT_TRUE(prompter.messages.empty());
+
+    // A G-code file: its rapids as rapids.
+    chooser.queueGcode(file("teil.ngc", "G21 G90\nG0 X5 Y5\nG1 Z-1\nG1 X10\nM2\n"));
+    window->menuItem("MenuGcodeOeffnen")->trigger();
+    const std::shared_ptr<const Path3d> gcode = view3d->path();
+    ASSERT_EQ(gcode->segments.size(), 3u);
+    EXPECT_EQ(gcode->segments[0].kind, PathKind::Rapid);
+    EXPECT_EQ(gcode->segments[2].kind, PathKind::Cut);
+    EXPECT_FLOAT_EQ(gcode->segments[2].to.x, 10.0f);
+}
+
+// A part far from the zero point: opening the file zooms and scrolls the
+// preview so that all of it is in the picture, and the status bar names it.
+TEST_F(View3dWindowTest, OpeningAGcodeFileFramesItsPartInThePreview)
+{
+    auto window = startOnSimulator();
+    ASSERT_EQ(window->TrackBarZoom()->value(), 5);
+    chooser.queueGcode(file("platte.ngc", "G21 G90\nG0 X120 Y-40\nG1 Z-1\nG1 X180\nG1 Y-20\nG1 X120\n"
+                                          "G1 Y-40\nG0 Z5\nM2\n"));
+    window->menuItem("MenuGcodeOeffnen")->trigger();
+    ASSERT_TRUE(window->gcode().active());
+    EXPECT_TRUE(window->findChild<QLabel*>("GcodeHinweis")->text().contains("platte.ngc"));
+
+    const int zoom = window->TrackBarZoom()->value();
+    const ViewState view = window.panel().viewState();
+    EXPECT_EQ(view.zoom, zoom);
+    EXPECT_GT(zoom, 5); // 60 mm fill the picture better than at the start zoom
+    const QImage& picture = window.panel().picture();
+    // Each corner of the part is drawn in the picture, in the path's black.
+    for (const auto& [x, y] : {std::pair{120, -40}, {180, -40}, {180, -20}, {120, -20}}) {
+        const int px = zoom * (view.zeroX + x - view.scrollX);
+        const int py = zoom * (view.zeroY - y - view.scrollY);
+        ASSERT_TRUE(picture.rect().contains(px, py)) << x << ", " << y << " at " << px << ", " << py;
+        EXPECT_EQ(picture.pixel(px, py) & 0xFFFFFF, 0u) << x << ", " << y;
+    }
 }
 
 } // namespace

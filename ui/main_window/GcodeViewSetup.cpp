@@ -5,9 +5,11 @@
 #include "ui/main_window/GcodeView.h"
 #include "ui/main_window/JobControls.h"
 #include "ui/main_window/panels/GcodeList.h"
+#include "ui/view3d/PartFraming.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QSlider>
 #include <QWidget>
 
 #include <string>
@@ -34,8 +36,16 @@ GcodeViewMade setUpGcodeView(const GcodeViewPlace& place, QObject* parent)
                                               place.prompter, std::move(editing)},
                                parent);
     place.job.setGcodeView(view);
-    place.files.setGcodeOpener(
-        [view](const std::string& path, std::string* failure) { return view->open(path, failure); });
+    // An opened file's part is framed in the preview.
+    PreviewPanel* panel = &place.panel;
+    QSlider* zoomBar = place.area.findChild<QSlider*>(QStringLiteral("TrackBarZoom"));
+    const MachineSettings* settings = &place.settings;
+    place.files.setGcodeOpener([view, panel, zoomBar, settings](const std::string& path, std::string* failure) {
+        if (!view->open(path, failure))
+            return false;
+        framePartInPreview(*panel, zoomBar, *settings);
+        return true;
+    });
     return {list, view};
 }
 

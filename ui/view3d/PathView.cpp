@@ -217,6 +217,8 @@ void PathView::initializeGL()
         buffer.create();
     toolBuffer_.create();
     uploadPending_ = true;
+    if (!glReady_)
+        emit unavailable(program_.log());
 }
 
 void PathView::resizeGL(int, int) {}
@@ -285,10 +287,12 @@ void PathView::drawTool()
 
 void PathView::paintGL()
 {
+    if (!glReady_)
+        return; // no context, or the shaders did not build: nothing to draw with
     const QColor bg = backgroundColor();
     glClearColor(bg.redF(), bg.greenF(), bg.blueF(), 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!glReady_ || !path_)
+    if (!path_)
         return;
     if (uploadPending_)
         upload();

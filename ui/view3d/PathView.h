@@ -21,6 +21,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <utility>
 
 namespace tarvelo {
 
@@ -39,6 +40,7 @@ public:
     // The lines [first, end) of the expanded list have run; the tool stands
     // where line end - 1 ended. An empty range shows no tool.
     void setRunLines(std::size_t first, std::size_t end);
+    std::pair<std::size_t, std::size_t> runLines() const { return {runFirst_, runEnd_}; }
 
     void showPreset(Preset preset);
     // The whole path in view, in the current direction.
@@ -56,6 +58,10 @@ public:
     static constexpr float kRunPaling = 0.7f;
     static constexpr float kCutWidth = 2.0f;
     static constexpr float kRapidWidth = 1.0f;
+
+signals:
+    // The shaders did not build on this system's OpenGL: nothing is drawn.
+    void unavailable(const QString& why);
 
 protected:
     void initializeGL() override;

@@ -3,15 +3,31 @@
 #include "core/numbers.h"
 #include "ui/view3d/PathView.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QOpenGLContext>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvelo {
 namespace {
+
+// Whether a QOpenGLWidget can be shown in a window here: not on the platforms
+// without windows of their own (offscreen, minimal), and not without an
+// OpenGL context.
+bool openGlInWindows()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QStringLiteral("offscreen") || platform == QStringLiteral("minimal"))
+        return false;
+    QOpenGLContext context;
+    return context.create();
+}
 
 // Millimetres as the script writes them, to the thousandth.
 QString millimetres(float value)
@@ -31,7 +47,8 @@ View3dWindow::View3dWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     layout->setContentsMargins(4, 4, 4, 4);
     auto* buttons = new QHBoxLayout;
     layout->addLayout(buttons);
-    view_ = new PathView(this);
+    if (openGlInWindows())
+        view_ = new PathView(this);
 
     struct ButtonInfo {
         const char* name;
@@ -55,17 +72,21 @@ View3dWindow::View3dWindow(QWidget* parent) : QWidget(parent, Qt::Window)
         buttons->addWidget(button);
     }
     buttons->addStretch(1);
-    connect(button(QStringLiteral("ButtonEinpassen")), &QPushButton::clicked, view_, &PathView::fit);
-    connect(button(QStringLiteral("ButtonOben")), &QPushButton::clicked, view_,
-            [this] { view_->showPreset(PathView::Preset::Top); });
-    connect(button(QStringLiteral("ButtonVorne")), &QPushButton::clicked, view_,
-            [this] { view_->showPreset(PathView::Preset::Front); });
-    connect(button(QStringLiteral("ButtonSeite")), &QPushButton::clicked, view_,
-            [this] { view_->showPreset(PathView::Preset::Side); });
-    connect(button(QStringLiteral("ButtonIso")), &QPushButton::clicked, view_,
-            [this] { view_->showPreset(PathView::Preset::Iso); });
+    if (view_) {
+        connect(button(QStringLiteral("ButtonEinpassen")), &QPushButton::clicked, view_, &PathView::fit);
+        const std::pair<const char*, PathView::Preset> presets[] = {{"ButtonOben", PathView::Preset::Top},
+                                                                     {"ButtonVorne", PathView::Preset::Front},
+                                                                     {"ButtonSeite", PathView::Preset::Side},
+                                                                     {"ButtonIso", PathView::Preset::Iso}};
+        for (const auto& [name, preset] : presets)
+            connect(button(QString::fromUtf8(name)), &QPushButton::clicked, view_,
+                    [this, p = preset] { view_->showPreset(p); });
+    }
 
-    layout->addWidget(view_, 1);
+    if (view_)
+        layout->addWidget(view_, 1);
+    else
+        layout->addStretch(1);
     legend_ = new QLabel(this);
     legend_->setObjectName(QStringLiteral("Legende"));
     legend_->setWordWrap(true);
@@ -77,6 +98,29 @@ View3dWindow::View3dWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     note_->hide();
     layout->addWidget(note_);
     showLegend();
+    if (view_)
+        connect(view_, &PathView::unavailable, this, [this](const QString& why) { showUnavailable(why); });
+    else
+        showUnavailable({});
+}
+
+void View3dWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The view makes its OpenGL context when it is first shown; a system
+    // without one gets a word instead of an empty picture.
+    QTimer::singleShot(0, this, [this] {
+        if (view_ && !view_->isValid())
+            showUnavailable({});
+    });
+}
+
+void View3dWindow::showUnavailable(const QString& why)
+{
+    note_->setText(QStringLiteral("OpenGL steht auf diesem System nicht zur Verfügung; die 3D-Ansicht kann nicht "
+                                  "gezeichnet werden.") +
+                   (why.isEmpty() ? QString() : QStringLiteral(" ") + why));
+    note_->show();
 }
 
 QPushButton* View3dWindow::button(const QString& name) const { return findChild<QPushButton*>(name); }
@@ -90,18 +134,26 @@ void View3dWindow::setPath(std::shared_ptr<const Path3d> path, bool frame)
         note += QStringLiteral("%1Der Weg zwischen zwei Signalen ist nicht für alle Achsen eingetragen; "
                                "die Ansicht rechnet dort mit %2 mm.")
                     .arg(note.isEmpty() ? QString() : QStringLiteral(" "), QString::fromUtf8(kFallbackTravelText));
-    note_->setText(note);
-    note_->setVisible(!note.isEmpty());
-    view_->setPath(std::move(path), frame);
+    path_ = path;
+    if (view_) {
+        note_->setText(note);
+        note_->setVisible(!note.isEmpty());
+        view_->setPath(std::move(path), frame);
+    }
     showLegend();
 }
 
-void View3dWindow::setRunLines(std::size_t first, std::size_t end) { view_->setRunLines(first, end); }
+void View3dWindow::setRunLines(std::size_t first, std::size_t end)
+{
+    run_ = {first, std::max(first, end)};
+    if (view_)
+        view_->setRunLines(first, end);
+}
 
 void View3dWindow::showLegend()
 {
     QString depths;
-    const std::shared_ptr<const Path3d>& path = view_->path();
+    const std::shared_ptr<const Path3d>& path = path_;
     if (path && !path->cutBox.empty)
         depths = QStringLiteral(" (Z %1 bis %2 mm)")
                      .arg(millimetres(path->cutBox.min.z), millimetres(path->cutBox.max.z));

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 
 class QLabel;
 class QPushButton;
@@ -27,12 +28,23 @@ public:
     // The lines [first, end) of the expanded list have run (see PathView).
     void setRunLines(std::size_t first, std::size_t end);
 
+    // What the window shows, whether or not it can draw it.
+    const std::shared_ptr<const Path3d>& path() const { return path_; }
+    std::pair<std::size_t, std::size_t> runLines() const { return run_; }
+    // The OpenGL view; null where the platform cannot show one in a window
+    // (the window then says so).
     PathView* view() const { return view_; }
     QPushButton* button(const QString& name) const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void showLegend();
+    void showUnavailable(const QString& why);
 
+    std::shared_ptr<const Path3d> path_;
+    std::pair<std::size_t, std::size_t> run_{0, 0};
     PathView* view_ = nullptr;
     QLabel* legend_ = nullptr;
     QLabel* note_ = nullptr;

@@ -1,0 +1,25 @@
+#include "ui/view3d/PartFraming.h"
+
+#include "preview/path3d.h"
+#include "ui/main_window/panels/PreviewImage.h"
+#include "ui/main_window/panels/PreviewPanel.h"
+
+#include <QScrollBar>
+#include <QSlider>
+
+namespace tarvelo {
+
+void framePartInPreview(PreviewPanel& panel, QSlider* zoomBar, const MachineSettings& settings)
+{
+    const Path3d extents = pathExtents(panel.pufferBox(), settings);
+    const ViewState view = panel.viewState();
+    const PartFrame frame =
+        framePart(extents, view.zeroX, view.zeroY, panel.Image1()->width(), panel.Image1()->height());
+    // The zoom first: it sets the scroll bars' maxima the offsets must fit.
+    if (zoomBar)
+        zoomBar->setValue(frame.zoom);
+    panel.ScrollBarX()->setValue(frame.scrollX);
+    panel.ScrollBarY()->setValue(frame.scrollY);
+}
+
+} // namespace tarvelo
