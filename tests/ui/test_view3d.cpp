@@ -83,11 +83,16 @@ std::shared_ptr<const Path3d> testPath()
 
 // The view renders through whatever OpenGL the platform offers: Mesa's
 // llvmpipe on a PC without a graphics card. Without any, there is no
-// picture to look at.
+// picture to look at, and the test skips unless TARVELO_REQUIRE_OPENGL is set
+// (the run under xvfb-run).
 bool rendered(PathView& view, QImage& image)
 {
     image = view.grabFramebuffer();
     if (!view.isValid() || image.isNull()) {
+        if (!qgetenv("TARVELO_REQUIRE_OPENGL").isEmpty()) {
+            ADD_FAILURE() << "no OpenGL context, though this run needs one";
+            return false;
+        }
         std::cout << "[  SKIPPED ] no OpenGL context on this platform (QT_QPA_PLATFORM="
                   << qgetenv("QT_QPA_PLATFORM").toStdString() << ", DISPLAY=" << qgetenv("DISPLAY").toStdString()
                   << "): the 3-D view cannot be drawn here\n";
