@@ -262,7 +262,8 @@ TEST_F(View3dWindowTest, OpeningAGcodeFileFramesItsPartInThePreview)
     EXPECT_GT(zoom, 5); // 60 mm fill the picture better than at the start zoom
     const QImage& picture = window.panel().picture();
     // Each corner of the part is drawn in the picture, in the path's black.
-    for (const auto& [x, y] : {std::pair{120, -40}, {180, -40}, {180, -20}, {120, -20}}) {
+    const std::pair<int, int> corners[] = {{120, -40}, {180, -40}, {180, -20}, {120, -20}};
+    for (const auto& [x, y] : corners) {
         const int px = zoom * (view.zeroX + x - view.scrollX);
         const int py = zoom * (view.zeroY - y - view.scrollY);
         ASSERT_TRUE(picture.rect().contains(px, py)) << x << ", " << y << " at " << px << ", " << py;

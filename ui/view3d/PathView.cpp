@@ -61,6 +61,7 @@ const QColor kHigh(255, 215, 30);
 QVector3D rgb(const QColor& c) { return QVector3D(c.redF(), c.greenF(), c.blueF()); }
 
 constexpr std::size_t kKinds = 3;
+static_assert(kKinds == 3, "cut, rapid, positioning");
 
 std::size_t kindIndex(PathKind kind)
 {
@@ -86,6 +87,8 @@ PathView::PathView(QWidget* parent)
     : QOpenGLWidget(parent),
       buffers_{QOpenGLBuffer(QOpenGLBuffer::VertexBuffer), QOpenGLBuffer(QOpenGLBuffer::VertexBuffer),
                QOpenGLBuffer(QOpenGLBuffer::VertexBuffer)},
+      coarseBuffers_{QOpenGLBuffer(QOpenGLBuffer::VertexBuffer), QOpenGLBuffer(QOpenGLBuffer::VertexBuffer),
+                     QOpenGLBuffer(QOpenGLBuffer::VertexBuffer)},
       toolBuffer_(QOpenGLBuffer::VertexBuffer)
 {
     setObjectName(QStringLiteral("PfadAnsicht3D"));
@@ -99,6 +102,8 @@ PathView::~PathView()
         return;
     makeCurrent();
     for (QOpenGLBuffer& buffer : buffers_)
+        buffer.destroy();
+    for (QOpenGLBuffer& buffer : coarseBuffers_)
         buffer.destroy();
     toolBuffer_.destroy();
     doneCurrent();
@@ -215,6 +220,8 @@ void PathView::initializeGL()
     glReady_ = program_.link();
     for (QOpenGLBuffer& buffer : buffers_)
         buffer.create();
+    for (QOpenGLBuffer& buffer : coarseBuffers_)
+        buffer.create();
     toolBuffer_.create();
     uploadPending_ = true;
     if (!glReady_)
@@ -242,11 +249,41 @@ void PathView::upload()
             list.push_back(vertex(s.to, s));
         }
     }
+    const auto fill = [](QOpenGLBuffer& buffer, const std::vector<Vertex>& list, int& count) {
+        buffer.bind();
+        buffer.allocate(list.data(), static_cast<int>(list.size() * sizeof(Vertex)));
+        buffer.release();
+        count = static_cast<int>(list.size());
+    };
+    for (std::size_t k = 0; k < kKinds; ++k)
+        fill(buffers_[k], vertices[k], counts_[k]);
+    // The coarse copy: up to `stride` contiguous segments of a kind joined
+    // into one chord from the first one's start to the last one's end.
+    const std::size_t total = path_ ? path_->segments.size() : 0;
+    const std::size_t stride = total > kTurningSegments ? (total + kTurningSegments - 1) / kTurningSegments : 1;
     for (std::size_t k = 0; k < kKinds; ++k) {
-        buffers_[k].bind();
-        buffers_[k].allocate(vertices[k].data(), static_cast<int>(vertices[k].size() * sizeof(Vertex)));
-        buffers_[k].release();
-        counts_[k] = static_cast<int>(vertices[k].size());
+        if (stride == 1) {
+            fill(coarseBuffers_[k], vertices[k], coarseCounts_[k]);
+            continue;
+        }
+        std::vector<Vertex> coarse;
+        coarse.reserve(vertices[k].size() / stride + 2);
+        const std::vector<Vertex>& list = vertices[k];
+        std::size_t i = 0;
+        while (i < list.size()) {
+            std::size_t j = i; // the last segment of the run starts at vertex j
+            for (std::size_t n = 1; n < stride && j + 2 < list.size(); ++n) {
+                const Vertex& end = list[j + 1];
+                const Vertex& next = list[j + 2];
+                if (end.x != next.x || end.y != next.y || end.z != next.z)
+                    break;
+                j += 2;
+            }
+            coarse.push_back(list[i]);
+            coarse.push_back(list[j + 1]);
+            i = j + 2;
+        }
+        fill(coarseBuffers_[k], coarse, coarseCounts_[k]);
     }
 }
 
@@ -309,22 +346,40 @@ void PathView::paintGL()
     program_.setUniformValue("middle", rgb(kMiddle));
     program_.setUniformValue("high", rgb(kHigh));
     program_.setUniformValue("useFixed", 0.0f);
+    std::array<QOpenGLBuffer, kKinds>& buffers = turning_ ? coarseBuffers_ : buffers_;
+    const std::array<int, kKinds>& counts = turning_ ? coarseCounts_ : counts_;
     glLineWidth(kCutWidth);
-    drawBuffer(buffers_[0], 0, counts_[0], GL_LINES);
+    drawBuffer(buffers[0], 0, counts[0], GL_LINES);
     program_.setUniformValue("fixedColor", rgb(rapidColor()));
     program_.setUniformValue("useFixed", 1.0f);
     glLineWidth(kRapidWidth);
-    drawBuffer(buffers_[1], 0, counts_[1], GL_LINES);
-    drawBuffer(buffers_[2], 0, counts_[2], GL_LINES);
+    drawBuffer(buffers[1], 0, counts[1], GL_LINES);
+    drawBuffer(buffers[2], 0, counts[2], GL_LINES);
     drawTool();
     program_.release();
 }
 
 // ---- mouse ---------------------------------------------------------------------
 
+void PathView::setTurning(bool turning)
+{
+    if (turning == turning_)
+        return;
+    turning_ = turning;
+    update();
+}
+
 void PathView::mousePressEvent(QMouseEvent* event)
 {
     lastMouse_ = event->position().toPoint();
+    setTurning(true);
+    event->accept();
+}
+
+void PathView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->buttons() == Qt::NoButton)
+        setTurning(false);
     event->accept();
 }
 

@@ -46,6 +46,13 @@ public:
     // The whole path in view, in the current direction.
     void fit();
 
+    // While the view is being turned or shifted with the mouse, a long path is
+    // drawn from a coarse copy: runs of contiguous segments joined into one
+    // chord, at most kTurningSegments in all, so the view follows the mouse.
+    // The whole path again when the button is let go.
+    void setTurning(bool turning);
+    static constexpr std::size_t kTurningSegments = 150'000;
+
     // Where a point in millimetres lands in the widget, in pixels.
     QPointF project(const QVector3D& point) const;
 
@@ -69,6 +76,7 @@ protected:
     void paintGL() override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
@@ -102,6 +110,9 @@ private:
     QOpenGLShaderProgram program_;
     std::array<QOpenGLBuffer, 3> buffers_; // cut, rapid, positioning
     std::array<int, 3> counts_{};
+    std::array<QOpenGLBuffer, 3> coarseBuffers_; // the same, joined while turning
+    std::array<int, 3> coarseCounts_{};
+    bool turning_ = false;
     QOpenGLBuffer toolBuffer_;
 };
 

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 
 #include <algorithm>
 #include <memory>
@@ -33,12 +34,32 @@ View3dLink::View3dLink(TForm1& form, const MachineSettings& settings)
 
 void View3dLink::open()
 {
-    if (!window_)
+    if (!window_) {
         window_ = new View3dWindow(&form_);
+        placeBesideMainWindow();
+    }
     window_->show();
     window_->raise();
     window_->activateWindow();
     follow();
+}
+
+// First opening: right of the main window where the screen has room, else
+// left of it, else over its right part.
+void View3dLink::placeBesideMainWindow()
+{
+    const QRect main = form_.frameGeometry();
+    const QScreen* screen = form_.screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    constexpr int kGap = 8;
+    int x = main.right() + kGap;
+    if (x + window_->width() > room.right())
+        x = main.left() - kGap - window_->width();
+    if (x < room.left())
+        x = std::max(room.left(), room.right() - window_->width());
+    window_->move(x, std::clamp(main.top(), room.top(), std::max(room.top(), room.bottom() - window_->height())));
 }
 
 // Builds the path anew only when the list or the travels changed; a scroll or

@@ -34,6 +34,7 @@ public:
 
 private:
     void follow();
+    void placeBesideMainWindow();
 
     TForm1& form_;
     PreviewPanel& panel_;
