@@ -122,6 +122,10 @@ private:
         if (kind == PathKind::Cut) {
             path_.cutBox.add(segment.from);
             path_.cutBox.add(segment.to);
+            if (to[0] != at_[0] || to[1] != at_[1]) {
+                path_.depthBox.add(segment.from);
+                path_.depthBox.add(segment.to);
+            }
         }
         at_ = to;
     }

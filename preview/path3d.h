@@ -57,6 +57,9 @@ struct Path3d {
     std::vector<PathSegment> segments; // in the order the machine runs them
     PathBox box;                       // of all segments
     PathBox cutBox;                    // of the cuts only
+    // Of the cuts that move across, in X or Y: the depths the part is cut at.
+    // A plunge from a safe height above it does not stretch this range.
+    PathBox depthBox;
     bool fallbackTravel = false; // some axis was taken at kFallbackTravelText
     // A line that could not be read (a number that does not convert, an arc
     // too large to trace): the path stops before it. German, for the user.

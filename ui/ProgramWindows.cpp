@@ -13,7 +13,7 @@
 #include "ui/info_windows/AboutWindow.h"
 #include "ui/main_window/MainWindow.h"
 #include "ui/machine_bridge/MachineWorker.h"
-#include "ui/view3d/View3dLink.h"
+#include "ui/View3dLink.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -69,6 +69,8 @@ TEST(Path3d, StraightInfeedAndPositioningMoveAsTheMachineDoes)
     EXPECT_FLOAT_EQ(path.box.max.z, 0.5f);
     EXPECT_FLOAT_EQ(path.cutBox.max.x, 14.0f);
     EXPECT_FLOAT_EQ(path.cutBox.max.z, 0.0f);
+    EXPECT_FLOAT_EQ(path.depthBox.min.z, -1.5f); // the depths cut across, not the infeed's
+    EXPECT_FLOAT_EQ(path.depthBox.max.z, 0.0f);
     EXPECT_FALSE(path.fallbackTravel);
 }
 
@@ -152,7 +154,7 @@ TEST(Path3d, AGcodeFileShowsItsRapidsAsRapidsAndItsCutsAsCuts)
         return fileLine;
     };
     expectSegments(
-        Path3d{{path.segments.begin(), path.segments.begin() + 5}, {}, {}, false, {}},
+        Path3d{{path.segments.begin(), path.segments.begin() + 5}, {}, {}, {}, false, {}},
         {{{0, 0, 0}, {0, 0, 5}, PathKind::Rapid, static_cast<std::uint32_t>(program.lineStarts[1])},
          {{0, 0, 5}, {10, 10, 5}, PathKind::Rapid, static_cast<std::uint32_t>(program.lineStarts[2])},
          {{10, 10, 5}, {10, 10, 1}, PathKind::Rapid, static_cast<std::uint32_t>(program.lineStarts[3])},
@@ -169,6 +171,10 @@ TEST(Path3d, AGcodeFileShowsItsRapidsAsRapidsAndItsCutsAsCuts)
     EXPECT_NEAR(path.segments.back().to.x, 30.0, 1e-4);
     EXPECT_NEAR(path.cutBox.max.y, 15.0, 0.01);
     EXPECT_FLOAT_EQ(path.cutBox.min.x, 10.0f); // the rapids from the zero point are no cut
+    // The plunge from 1 mm above is a cut, but the part is cut at -1 only.
+    EXPECT_FLOAT_EQ(path.cutBox.max.z, 1.0f);
+    EXPECT_FLOAT_EQ(path.depthBox.min.z, -1.0f);
+    EXPECT_FLOAT_EQ(path.depthBox.max.z, -1.0f);
 }
 
 TEST(Path3d, ABadLineEndsThePathWithAMessageAndUnsetTravelsFallBack)

@@ -5,7 +5,7 @@
 #include "ui/main_window/GcodeView.h"
 #include "ui/main_window/JobControls.h"
 #include "ui/main_window/panels/GcodeList.h"
-#include "ui/view3d/PartFraming.h"
+#include "ui/main_window/PartFraming.h"
 
 #include <QAction>
 #include <QMenu>

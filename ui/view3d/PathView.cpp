@@ -339,7 +339,7 @@ void PathView::paintGL()
     program_.setUniformValue("viewProjection", viewProjection());
     program_.setUniformValue("run", QVector2D(static_cast<float>(runFirst_), static_cast<float>(runEnd_)));
     program_.setUniformValue("paling", kRunPaling);
-    const PathBox& cuts = path_->cutBox;
+    const PathBox& cuts = path_->depthBox.empty ? path_->cutBox : path_->depthBox;
     program_.setUniformValue("zLow", cuts.empty ? 0.0f : cuts.min.z);
     program_.setUniformValue("zRange", cuts.empty ? 0.0f : cuts.max.z - cuts.min.z);
     program_.setUniformValue("deep", rgb(kDeep));

@@ -56,7 +56,8 @@ public:
     // Where a point in millimetres lands in the widget, in pixels.
     QPointF project(const QVector3D& point) const;
 
-    // The colour of a cut at depth t, 0 the deepest cut and 1 the highest.
+    // The colour of a cut at depth t, 0 the deepest and 1 the highest depth
+    // cut across (Path3d::depthBox); a plunge from above keeps the top colour.
     static QColor depthColor(float t);
     static QColor rapidColor() { return QColor(235, 40, 40); }
     static QColor backgroundColor() { return QColor(34, 36, 42); }

@@ -154,9 +154,9 @@ void View3dWindow::showLegend()
 {
     QString depths;
     const std::shared_ptr<const Path3d>& path = path_;
-    if (path && !path->cutBox.empty)
-        depths = QStringLiteral(" (Z %1 bis %2 mm)")
-                     .arg(millimetres(path->cutBox.min.z), millimetres(path->cutBox.max.z));
+    const PathBox* cuts = path ? (path->depthBox.empty ? &path->cutBox : &path->depthBox) : nullptr;
+    if (cuts && !cuts->empty)
+        depths = QStringLiteral(" (Z %1 bis %2 mm)").arg(millimetres(cuts->min.z), millimetres(cuts->max.z));
     legend_->setText(QStringLiteral("Schnitte nach Tiefe: blau die tiefsten, gelb die höchsten%1 · rot: Eilgang und "
                                     "Positionierung · blass: schon gefahren · violett: das Werkzeug. Linke Maustaste "
                                     "dreht, rechte verschiebt, das Mausrad zoomt.")

@@ -1,4 +1,4 @@
-#include "ui/view3d/View3dLink.h"
+#include "ui/View3dLink.h"
 
 #include "core/machine_settings.h"
 #include "preview/path3d.h"

@@ -1,4 +1,4 @@
-#include "ui/view3d/PartFraming.h"
+#include "ui/main_window/PartFraming.h"
 
 #include "preview/path3d.h"
 #include "ui/main_window/panels/PreviewImage.h"
