@@ -245,29 +245,44 @@ TEST_F(View3dWindowTest, FollowsTheScriptTheRunningJobAndAGcodeFile)
 }
 
 // A part far from the zero point: opening the file zooms and scrolls the
-// preview so that all of it is in the picture, and the status bar names it.
+// preview so that all of it is in the picture, and the status bar names it;
+// from the menu and from the command line (framed once the window shows).
 TEST_F(View3dWindowTest, OpeningAGcodeFileFramesItsPartInThePreview)
 {
-    auto window = startOnSimulator();
-    ASSERT_EQ(window->TrackBarZoom()->value(), 5);
-    chooser.queueGcode(file("platte.ngc", "G21 G90\nG0 X120 Y-40\nG1 Z-1\nG1 X180\nG1 Y-20\nG1 X120\n"
-                                          "G1 Y-40\nG0 Z5\nM2\n"));
-    window->menuItem("MenuGcodeOeffnen")->trigger();
-    ASSERT_TRUE(window->gcode().active());
-    EXPECT_TRUE(window->findChild<QLabel*>("GcodeHinweis")->text().contains("platte.ngc"));
-
-    const int zoom = window->TrackBarZoom()->value();
-    const ViewState view = window.panel().viewState();
-    EXPECT_EQ(view.zoom, zoom);
-    EXPECT_GT(zoom, 5); // 60 mm fill the picture better than at the start zoom
-    const QImage& picture = window.panel().picture();
-    // Each corner of the part is drawn in the picture, in the path's black.
-    const std::pair<int, int> corners[] = {{120, -40}, {180, -40}, {180, -20}, {120, -20}};
-    for (const auto& [x, y] : corners) {
-        const int px = zoom * (view.zeroX + x - view.scrollX);
-        const int py = zoom * (view.zeroY - y - view.scrollY);
-        ASSERT_TRUE(picture.rect().contains(px, py)) << x << ", " << y << " at " << px << ", " << py;
-        EXPECT_EQ(picture.pixel(px, py) & 0xFFFFFF, 0u) << x << ", " << y;
+    const std::string part = file("platte.ngc", "G21 G90\nG0 X120 Y-40\nG1 Z-1\nG1 X180\nG1 Y-20\nG1 X120\n"
+                                                "G1 Y-40\nG0 Z5\nM2\n");
+    const auto expectFramed = [](Window& window) {
+        ASSERT_TRUE(window->gcode().active());
+        EXPECT_TRUE(window->findChild<QLabel*>("GcodeHinweis")->text().contains("platte.ngc"));
+        const int zoom = window->TrackBarZoom()->value();
+        const ViewState view = window.panel().viewState();
+        EXPECT_EQ(view.zoom, zoom);
+        EXPECT_GT(zoom, 5); // 60 mm fill the picture better than at the start or stored zoom
+        const QImage& picture = window.panel().picture();
+        // Each corner of the part is drawn in the picture, in the path's black.
+        const std::pair<int, int> corners[] = {{120, -40}, {180, -40}, {180, -20}, {120, -20}};
+        for (const auto& [x, y] : corners) {
+            const int px = zoom * (view.zeroX + x - view.scrollX);
+            const int py = zoom * (view.zeroY - y - view.scrollY);
+            ASSERT_TRUE(picture.rect().contains(px, py)) << x << ", " << y << " at " << px << ", " << py;
+            EXPECT_EQ(picture.pixel(px, py) & 0xFFFFFF, 0u) << x << ", " << y;
+        }
+    };
+    {
+        SCOPED_TRACE("from the menu");
+        auto window = startOnSimulator();
+        ASSERT_EQ(window->TrackBarZoom()->value(), 5);
+        chooser.queueGcode(part);
+        window->menuItem("MenuGcodeOeffnen")->trigger();
+        expectFramed(window);
+    }
+    {
+        SCOPED_TRACE("from the command line");
+        writeFile("tarvelo.ini", "[X-Achse]\r\nxTakt-Weg=0,25\r\n[Y-Achse]\r\nyTakt-Weg=0,25\r\n"
+                                 "[Z-Achse]\r\nzTakt-Weg=0,25\r\n[Zoom]\r\nPosition=3\r\n");
+        auto window = start(part);
+        QCoreApplication::processEvents();
+        expectFramed(window);
     }
 }
 

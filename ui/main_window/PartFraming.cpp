@@ -5,11 +5,15 @@
 #include "ui/main_window/panels/PreviewPanel.h"
 
 #include <QScrollBar>
+#include <QPointer>
 #include <QSlider>
+#include <QTimer>
 
 namespace tarvelo {
 
-void framePartInPreview(PreviewPanel& panel, QSlider* zoomBar, const MachineSettings& settings)
+namespace {
+
+void frameNow(PreviewPanel& panel, QSlider* zoomBar, const MachineSettings& settings)
 {
     const Path3d extents = pathExtents(panel.pufferBox(), settings);
     const ViewState view = panel.viewState();
@@ -20,6 +24,21 @@ void framePartInPreview(PreviewPanel& panel, QSlider* zoomBar, const MachineSett
         zoomBar->setValue(frame.zoom);
     panel.ScrollBarX()->setValue(frame.scrollX);
     panel.ScrollBarY()->setValue(frame.scrollY);
+}
+
+} // namespace
+
+void framePartInPreview(PreviewPanel& panel, QSlider* zoomBar, const MachineSettings& settings)
+{
+    if (panel.isVisible()) {
+        frameNow(panel, zoomBar, settings);
+        return;
+    }
+    // A file named on the command line opens before the window first shows,
+    // which gives the picture its size and the zoom its stored value: framed
+    // once that is done.
+    QPointer<QSlider> bar(zoomBar);
+    QTimer::singleShot(0, &panel, [&panel, bar, &settings] { frameNow(panel, bar.data(), settings); });
 }
 
 } // namespace tarvelo
