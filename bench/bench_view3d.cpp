@@ -5,7 +5,9 @@
 // offscreen platform reaches Mesa; frames are read back, so the time of a
 // frame includes waiting for it to be finished.
 #include "core/machine_settings.h"
+#include "core/numbers.h"
 #include "preview/path3d.h"
+#include "travel_settings.h"
 #include "ui/view3d/PathView.h"
 
 #include <benchmark/benchmark.h>
@@ -22,19 +24,6 @@
 namespace tarvelo::bench {
 namespace {
 
-// n hundredths of a millimetre with a decimal comma ("-0,07", "1,5", "0").
-std::string hundredths(long long n)
-{
-    const std::string sign = n < 0 ? "-" : "";
-    const long long a = std::llabs(n);
-    std::string fraction = std::to_string(a % 100);
-    if (fraction.size() < 2)
-        fraction.insert(0, "0");
-    while (!fraction.empty() && fraction.back() == '0')
-        fraction.pop_back();
-    return sign + std::to_string(a / 100) + (fraction.empty() ? "" : "," + fraction);
-}
-
 // A surfacing raster as a G-code file converts: rows of short cuts in X whose
 // depth follows a wavy surface, single-axis lines as the converter writes
 // them, and a rapid back at the end of each row.
@@ -49,7 +38,7 @@ std::vector<std::string> surfacingList(std::size_t segments)
         for (int i = 0; i < kPerRow / 2 && lines.size() < segments; ++i) {
             lines.push_back("Q000 G01  X0,1  Y0  Z0");
             const auto z = static_cast<long long>(std::lround(100.0 * std::sin(i * 0.02) * std::cos(row * 0.05)));
-            lines.push_back("Q000 G01  X0  Y0  Z" + hundredths(z - zAt));
+            lines.push_back("Q000 G01  X0  Y0  Z" + formatGeneral(static_cast<double>(z - zAt) / 100.0));
             zAt = z;
         }
         lines.push_back("Q000 G01  X-50  Y0,2  Z0  (G0)");
@@ -58,14 +47,7 @@ std::vector<std::string> surfacingList(std::size_t segments)
     return lines;
 }
 
-MachineSettings fineTravel()
-{
-    MachineSettings settings;
-    settings.setText(Setting::XTakt, "0,01");
-    settings.setText(Setting::YTakt, "0,01");
-    settings.setText(Setting::ZTakt, "0,01");
-    return settings;
-}
+MachineSettings fineTravel() { return testing::travelSettings("0,01", "0,01", "0,01"); }
 
 void BuildPath(benchmark::State& state)
 {

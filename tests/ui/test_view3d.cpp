@@ -81,12 +81,16 @@ std::shared_ptr<const Path3d> testPath()
     return std::make_shared<const Path3d>(buildPath3d(list, travelSettings("0,1", "0,1", "0,1")));
 }
 
+// The test path in a view of 400 by 300 pixels from the preset's direction.
 // The view renders through whatever OpenGL the platform offers: Mesa's
 // llvmpipe on a PC without a graphics card. Without any, there is no
 // picture to look at, and the test skips unless TARVELO_REQUIRE_OPENGL is set
 // (the run under xvfb-run).
-bool rendered(PathView& view, QImage& image)
+bool rendered(PathView& view, PathView::Preset preset, QImage& image)
 {
+    view.resize(400, 300);
+    view.setPath(testPath(), true);
+    view.showPreset(preset);
     image = view.grabFramebuffer();
     if (!view.isValid() || image.isNull()) {
         if (!qgetenv("TARVELO_REQUIRE_OPENGL").isEmpty()) {
@@ -104,11 +108,8 @@ bool rendered(PathView& view, QImage& image)
 TEST(PathView, CutsShowTheirDepthRapidsAreThinAndTheTopViewKeepsXHorizontal)
 {
     PathView view;
-    view.resize(400, 300);
-    view.setPath(testPath(), true);
-    view.showPreset(PathView::Preset::Top);
     QImage image;
-    if (!rendered(view, image))
+    if (!rendered(view, PathView::Preset::Top, image))
         GTEST_SKIP() << "no OpenGL";
     ASSERT_EQ(image.size(), QSize(400, 300));
     EXPECT_TRUE(near(image.pixelColor(2, 2), PathView::backgroundColor()));
@@ -137,11 +138,8 @@ TEST(PathView, CutsShowTheirDepthRapidsAreThinAndTheTopViewKeepsXHorizontal)
 TEST(PathView, TheFrontShowsTheInfeedByDepthAndARunningJobPalesItsLinesAndShowsTheTool)
 {
     PathView view;
-    view.resize(400, 300);
-    view.setPath(testPath(), true);
-    view.showPreset(PathView::Preset::Front);
     QImage image;
-    if (!rendered(view, image))
+    if (!rendered(view, PathView::Preset::Front, image))
         GTEST_SKIP() << "no OpenGL";
     // Seen from the front the infeed at X 20 stands upright, half-way down
     // in the colour half-way between the depths.
