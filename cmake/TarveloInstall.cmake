@@ -97,7 +97,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tarvelo maintainers <maintainers@tarvelo.org>")
 # The shared libraries the programs link (Qt 6 Core, Gui, Widgets, Network,
-# Svg, libstdc++, libc) come from dpkg-shlibdeps (package dpkg-dev); libqt6svg6
+# Svg, OpenGL and OpenGLWidgets for the 3-D view, libstdc++, libc) come from
+# dpkg-shlibdeps (package dpkg-dev); libqt6svg6
 # among them also brings the SVG image and icon plugins the pictures need, and
 # libqt6gui6 the xcb and offscreen platform plugins. qt6-qpa-plugins holds only
 # the VNC platform and a TUIO touch plugin, so it is not needed.

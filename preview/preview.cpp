@@ -433,6 +433,7 @@ void PreviewPass::setPreparedList(std::shared_ptr<const LineTable> expanded, Rou
     prepared_ = std::move(expanded);
     rounding_ = prepared_ ? rounding : Rounding::PerLine;
     valid_ = false;
+    ++listVersion_;
     script_.clear();
     expanded_ = ExpandedScript{};
     ownerCount_.clear();
@@ -451,6 +452,7 @@ bool PreviewPass::ensureExpanded(const std::vector<std::string>& script,
     if (valid_ && script == script_)
         return true;
     valid_ = false;
+    ++listVersion_;
     expanded_ = ExpandedScript{};
     ownerCount_.clear();
     script_.clear();

@@ -9,6 +9,7 @@
 #include "core/line_table.h"
 #include "preview/canvas.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -139,6 +140,9 @@ public:
     void setPreparedList(std::shared_ptr<const LineTable> expanded, Rounding rounding);
     void clearPreparedList();
     bool hasPreparedList() const { return prepared_ != nullptr; }
+    // Changes whenever the expanded list is built anew or another list is set,
+    // so a view of the list knows when to look again.
+    std::uint64_t listVersion() const { return listVersion_; }
 
 private:
     bool ensureExpanded(const std::vector<std::string>& script, std::optional<PassError>& error);
@@ -149,6 +153,7 @@ private:
                    std::size_t last, std::optional<PassError>& error) const;
 
     bool valid_ = false;
+    std::uint64_t listVersion_ = 0;
     std::shared_ptr<const LineTable> prepared_;
     Rounding rounding_ = Rounding::PerLine;
     std::vector<std::string> script_;

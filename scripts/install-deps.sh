@@ -5,9 +5,10 @@
 # Run it as your normal user; it calls sudo where needed.
 set -euo pipefail
 packages=(cmake ninja-build g++ ccache pkg-config dpkg-dev
-          qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
+          qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libqt6opengl6-dev
           libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-translations-l10n fonts-dejavu-core)
+          qt6-translations-l10n fonts-dejavu-core
+          xvfb xauth)
 for option in "$@"; do
   case "$option" in
     --sanitizers) packages+=(clang libclang-rt-14-dev llvm) ;;

@@ -13,6 +13,7 @@
 #include "ui/info_windows/AboutWindow.h"
 #include "ui/main_window/MainWindow.h"
 #include "ui/machine_bridge/MachineWorker.h"
+#include "ui/View3dLink.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -137,6 +138,7 @@ ProgramWindows::ProgramWindows(ProgramSeams seams)
     manuell_ = new TFormManuell(setup, form1_.get());
     toolbar_ = new TFormToolbar(actions_, form1_.get());
     form1_->attachWindows(toolbar_, anleitung_, ueber_);
+    new View3dLink(*form1_, seams_.settings); // "Ansicht / 3D-Ansicht...", owned by the main window
 
     // Extras: "Einstellungen..." and the settings button, "Motor-Test", and
     // the manual-control button.

@@ -3,7 +3,7 @@
 #   cli/  ->  render/ and below (no window code)
 # and inside ui/ from the program's composition down to its small widgets:
 #   ui/ (ProgramWindows)  ->  main_window/  ->  main_window/panels/
-#   ->  command_windows/ setup_windows/ info_windows/  ->  machine_bridge/ platform/
+#   ->  command_windows/ setup_windows/ info_windows/ view3d/  ->  machine_bridge/ platform/
 #   ->  state/ widgets/
 # A file may include files of its own folder and of any lower rank, never of
 # its own rank elsewhere or above. Run with -DSOURCE_DIR=<project root>.
@@ -18,6 +18,7 @@ set(rank_ui/platform 50)
 set(rank_ui/command_windows 40)
 set(rank_ui/setup_windows 40)
 set(rank_ui/info_windows 40)
+set(rank_ui/view3d 40)
 set(rank_ui/main_window/panels 30)
 set(rank_ui/main_window 20)
 set(rank_ui 10)

@@ -5,9 +5,11 @@
 #include "ui/main_window/GcodeView.h"
 #include "ui/main_window/JobControls.h"
 #include "ui/main_window/panels/GcodeList.h"
+#include "ui/main_window/PartFraming.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QSlider>
 #include <QWidget>
 
 #include <string>
@@ -35,6 +37,15 @@ GcodeViewMade setUpGcodeView(const GcodeViewPlace& place, QObject* parent)
                                parent);
     place.job.setGcodeView(view);
     place.files.openGcodeWith(place.settings);
+    // An opened file's part is framed in the preview, after the G-code view
+    // (an earlier listener) has put its list there.
+    PreviewPanel* panel = &place.panel;
+    QSlider* zoomBar = place.area.findChild<QSlider*>(QStringLiteral("TrackBarZoom"));
+    const MachineSettings* settings = &place.settings;
+    place.files.addDocumentListener([panel, zoomBar, settings](FileCommands::DocumentChange change) {
+        if (change == FileCommands::DocumentChange::GcodeOpened)
+            framePartInPreview(*panel, zoomBar, *settings);
+    });
     return {list, view};
 }
 

@@ -92,6 +92,7 @@ public:
     // The script as the passes expand it (built now if the script changed
     // since the last pass), for the job that runs what the preview draws.
     ExpandedScript expandedScript() { return pass_.expansion(editor_.lines()); }
+    std::uint64_t pufferBoxVersion() const { return pass_.listVersion(); } // changes with the list
     const Readouts& readouts() const { return readouts_; }
     // Drops the background copy when the program closes.
     void releaseBildPuffer() { canvas_.dropCopy(); }
