@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -42,6 +43,26 @@ std::string findRs274()
     return {};
 }
 
+// Runs the command once an iteration and puts its processor time per run
+// and its peak memory per file line into the counters; returns the peak.
+double runEachIteration(benchmark::State& state, const std::vector<std::string>& command, const char* failure)
+{
+    double cpu = 0;
+    double peak = 0;
+    for (auto _ : state) {
+        const ChildRun run = runChild(command);
+        if (!run.ok)
+            state.SkipWithError(failure);
+        cpu += run.cpuSeconds;
+        peak = std::max(peak, run.peakRssBytes);
+    }
+    state.counters["child_cpu_ms_per_run"] = cpu * 1000.0 / static_cast<double>(state.iterations());
+    state.counters["child_peak_rss_bytes_per_file_line"] = peak / static_cast<double>(kFileLines);
+    state.counters["time_per_file_line"] = benchmark::Counter(
+        static_cast<double>(kFileLines), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    return peak;
+}
+
 // rs274 reading the same file and writing its canonical commands.
 void BM_Rs274SameFile(benchmark::State& state)
 {
@@ -54,19 +75,7 @@ void BM_Rs274SameFile(benchmark::State& state)
     const std::string tools = path + ".tbl";
     const std::string out = path + ".out";
     std::ofstream(tools) << "T1 P1 D3 ;\n";
-    double cpu = 0;
-    double peak = 0;
-    for (auto _ : state) {
-        const ChildRun run = runChild({rs274, "-t", tools, "-g", path, out});
-        if (!run.ok)
-            state.SkipWithError("rs274 hat die Datei nicht gelesen");
-        cpu += run.cpuSeconds;
-        peak = std::max(peak, run.peakRssBytes);
-    }
-    state.counters["child_cpu_ms_per_run"] = cpu * 1000.0 / static_cast<double>(state.iterations());
-    state.counters["child_peak_rss_bytes_per_file_line"] = peak / static_cast<double>(kFileLines);
-    state.counters["time_per_file_line"] = benchmark::Counter(
-        static_cast<double>(kFileLines), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    runEachIteration(state, {rs274, "-t", tools, "-g", path, out}, "rs274 hat die Datei nicht gelesen");
     std::remove(tools.c_str());
     std::remove(out.c_str());
 }
@@ -87,17 +96,8 @@ void BM_CliRenderSameFile(benchmark::State& state)
     const ChildRun small = runChild({cli, "render", tiny, "-o", png, "--ini", ini});
     if (!small.ok)
         state.SkipWithError("tarvelo-cli render hat die kleine Datei nicht gezeichnet");
-    double cpu = 0;
-    double peak = 0;
-    for (auto _ : state) {
-        const ChildRun run = runChild({cli, "render", path, "-o", png, "--ini", ini});
-        if (!run.ok)
-            state.SkipWithError("tarvelo-cli render hat die Datei nicht gezeichnet");
-        cpu += run.cpuSeconds;
-        peak = std::max(peak, run.peakRssBytes);
-    }
-    state.counters["child_cpu_ms_per_run"] = cpu * 1000.0 / static_cast<double>(state.iterations());
-    state.counters["child_peak_rss_bytes_per_file_line"] = peak / static_cast<double>(kFileLines);
+    const double peak = runEachIteration(state, {cli, "render", path, "-o", png, "--ini", ini},
+                                         "tarvelo-cli render hat die Datei nicht gezeichnet");
     state.counters["peak_rss_bytes_per_file_line_over_tiny_file"] =
         (peak - small.peakRssBytes) / static_cast<double>(kFileLines);
     std::remove(png.c_str());

@@ -4,6 +4,7 @@
 // view draws while the mouse turns it. Needs OpenGL: run under X (DISPLAY, e.g. xvfb-run) so the
 // offscreen platform reaches Mesa; frames are read back, so the time of a
 // frame includes waiting for it to be finished.
+#include "qt_benchmark_main.h"
 #include "core/machine_settings.h"
 #include "core/numbers.h"
 #include "preview/path3d.h"
@@ -98,15 +99,4 @@ BENCHMARK(DrawFrame)
 } // namespace
 } // namespace tarvelo::bench
 
-int main(int argc, char** argv)
-{
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return tarvelo::bench::qtBenchmarkMain(argc, argv); }

@@ -14,6 +14,7 @@
 // but sleep to absolute 1 ms deadlines, with the same priority and for as
 // long as the job runs. Gaps it sees come from the system (other work, the
 // host of a virtual machine), not from Tarvelo.
+#include "qt_benchmark_main.h"
 #include <benchmark/benchmark.h>
 
 #include "core/expansion.h"
@@ -248,15 +249,4 @@ BENCHMARK(BareTimerLoop)->ArgName("rt")->Arg(1)->Arg(0)->Iterations(1)->Unit(ben
 } // namespace
 } // namespace tarvelo::bench
 
-int main(int argc, char** argv)
-{
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return tarvelo::bench::qtBenchmarkMain(argc, argv); }

@@ -3,7 +3,7 @@
 // while it runs (progress and time left included), the spindle and coolant
 // buttons, closing and a hand-over during a job. The simulated machine in
 // virtual time.
-#include "main_window_fixture.h"
+#include "simulator_window_fixture.h"
 
 #include "ui/machine_bridge/MachineWorker.h"
 #include "machine/simulated_machine.h"
@@ -54,23 +54,13 @@ TEST(JobProgressTextTest, LinesDoneOfAllWithThePercentageRoundedDown)
     EXPECT_EQ(progressText(0, 0), "0 von 0 Zeilen (0 %)");
 }
 
-class JobWindowTest : public MainWindowTest {
+class JobWindowTest : public SimulatorWindowTest {
 protected:
-    // The window texts for the machine, with the X motor's right direction
-    // on a line of its own (the spindle value is 8) and 0,25 mm per pulse.
+    // With the simulator's port writes traced.
     Window startOnSimulator()
     {
-        Window window(ProgramSeams{settings, simulator, clock, prompter, chooser, iniPath(),
-                                   dir.path().toStdString(), {}});
-        window->show();
-        settings = MachineSettings{};
-        settings.setText(Setting::XRe, "128");
-        for (Setting travel : {Setting::XTakt, Setting::YTakt, Setting::ZTakt})
-            settings.setText(travel, "0,25");
+        Window window = SimulatorWindowTest::startOnSimulator();
         simulator.setTraceEnabled(true);
-        // The machine thread in step with the window: each report is shown
-        // before the job's virtual time goes on.
-        clock.setPace([&worker = window.windows().worker()] { return worker.reportsShown(); });
         return window;
     }
     // Runs during the job after each line has been drawn (Zeile counts from 1).
@@ -81,16 +71,6 @@ protected:
             if (step == PreviewPanel::Step::Path && state.FraesVorgang && !state.Einfaerben)
                 check(state.Zeile);
         });
-    }
-    // Lets the window take the job's reports, answer its questions and
-    // finish it, as the program's event loop would.
-    static void runToEnd(Window& window)
-    {
-        for (int i = 0; i < 100'000 && window->job().running(); ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            QThread::usleep(100);
-        }
-        ASSERT_FALSE(window->job().running()) << "the job did not end";
     }
     void expectIdle(Window& window)
     {
@@ -122,8 +102,6 @@ protected:
                     return true;
         return false;
     }
-
-    SimulatedMachine simulator{settings, clock};
 };
 
 TEST_F(JobWindowTest, StartButtonRunsTheJobWithTheWindowLockedAndShowsItsDisplays)

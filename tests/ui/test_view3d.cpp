@@ -1,6 +1,6 @@
 // The 3-D view: its picture read back pixel by pixel (offscreen through Mesa),
 // and its wiring to the main window's menu, preview and job.
-#include "main_window_fixture.h"
+#include "simulator_window_fixture.h"
 
 #include "machine/simulated_machine.h"
 
@@ -164,37 +164,13 @@ TEST(PathView, TheFrontShowsTheInfeedByDepthAndARunningJobPalesItsLinesAndShowsT
     EXPECT_EQ(columnsShowing(image, view.project({20, 5, -2}), PathView::depthColor(0.0f)), 2);
 }
 
-class View3dWindowTest : public MainWindowTest {
+class View3dWindowTest : public SimulatorWindowTest {
 protected:
-    // On the simulated machine at 0,25 mm a pulse, the machine thread in step
-    // with the window.
-    Window startOnSimulator()
-    {
-        Window window(ProgramSeams{settings, simulator, clock, prompter, chooser, iniPath(),
-                                   dir.path().toStdString(), {}});
-        window->show();
-        settings = MachineSettings{};
-        settings.setText(Setting::XRe, "128");
-        for (Setting travel : {Setting::XTakt, Setting::YTakt, Setting::ZTakt})
-            settings.setText(travel, "0,25");
-        clock.setPace([&worker = window.windows().worker()] { return worker.reportsShown(); });
-        return window;
-    }
-    static void runToEnd(Window& window)
-    {
-        for (int i = 0; i < 100'000 && window->job().running(); ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            QThread::usleep(100);
-        }
-        ASSERT_FALSE(window->job().running()) << "the job did not end";
-    }
     std::string file(const QString& name, const QByteArray& text)
     {
         writeFile(name, text);
         return dir.filePath(name).toStdString();
     }
-
-    SimulatedMachine simulator{settings, clock};
 };
 
 TEST_F(View3dWindowTest, FollowsTheScriptTheRunningJobAndAGcodeFile)
