@@ -485,7 +485,9 @@ int runRun(const Args& args)
 
     VirtualClock clock;
     SimulatedMachine simulator(settings, clock, simulation);
-    TracingPort port(simulator, clock, options->trace);
+    TracingPort tracing(simulator, clock, true);
+    // Without --trace the loops talk to the simulator itself: a poll is one call.
+    Port& port = options->trace ? static_cast<Port&>(tracing) : simulator;
     JobState state;
     // Ctrl+C, SIGTERM, SIGHUP and SIGQUIT take the abort button's path where
     // the window would handle its events; the summary is printed all the same.
