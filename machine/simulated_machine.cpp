@@ -168,10 +168,11 @@ const SimulatedMachine::Steady& SimulatedMachine::steady()
     const bool same = steady_.output == output_ && steady_.revision == settings_.revision();
     if (same && lastUs_ < steady_.untilUs)
         return steady_;
-    const Motion& m = motion();
+    // With the byte and the wires as they were, the kept motion and wires hold.
+    const Motion& m = same ? motion_ : motion();
     steady_.output = m.output;
     steady_.revision = m.revision;
-    const Wires& w = wires();
+    const Wires& w = same ? wires_ : wires();
     long long status = w.neutral;
     std::int64_t next = kNever;
     for (Axis axis : kAllAxes) {
