@@ -165,9 +165,14 @@ std::optional<std::int64_t> SimulatedMachine::nextStatusChangeUs()
 const SimulatedMachine::Steady& SimulatedMachine::steady()
 {
     // The byte and the wires the kept status was found with, and no edge yet.
-    const bool same = steady_.output == output_ && steady_.revision == settings_.revision();
-    if (same && lastUs_ < steady_.untilUs)
+    if (steady_.output == output_ && steady_.revision == settings_.revision() && lastUs_ < steady_.untilUs)
         return steady_;
+    return resettle();
+}
+
+const SimulatedMachine::Steady& SimulatedMachine::resettle()
+{
+    const bool same = steady_.output == output_ && steady_.revision == settings_.revision();
     // With the byte and the wires as they were, the kept motion and wires hold.
     const Motion& m = same ? motion_ : motion();
     steady_.output = m.output;

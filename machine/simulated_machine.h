@@ -164,6 +164,8 @@ private:
     };
     // Brings steady_ up to the clock's time lastUs_.
     const Steady& steady();
+    // The same once an edge has come or the byte or the wires changed.
+    const Steady& resettle();
     // The wires of the settings as they are now: the kept conversions while
     // the settings are unchanged, otherwise converted afresh (and kept).
     const Wires& wires();
