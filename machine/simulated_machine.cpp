@@ -67,7 +67,8 @@ bool SimulatedMachine::wireValue(Setting s, long long& out) const
 
 SimulatedMachine::SimulatedMachine(const MachineSettings& settings, Clock& clock,
                                    SimulatorParameters parameters)
-    : settings_(settings), clock_(clock), parameters_(parameters), lastUs_(clock.nowUs()), anchorUs_(lastUs_)
+    : settings_(settings), clock_(clock), virtualClock_(dynamic_cast<const VirtualClock*>(&clock)),
+      parameters_(parameters), lastUs_(clock.nowUs()), anchorUs_(lastUs_)
 {
     const double f = std::clamp(parameters_.pulseFraction, kMinFraction, kMaxFraction);
     const std::int64_t width = std::llround(f * double(kPeriod));
@@ -131,7 +132,7 @@ void SimulatedMachine::write(int address, int value)
     if (address != lastData_)
         requireDataRegister(address, registerAddresses(settings_), "die simulierte Maschine");
     lastData_ = address;
-    const std::int64_t now = clock_.nowUs();
+    const std::int64_t now = nowUs();
     advanceTo(now);
     if (!emergency::admits(value))
         return;
@@ -147,18 +148,18 @@ int SimulatedMachine::read(int address)
     const Wires& w = wires();
     if (!w.base || address != *w.base + 1) // the refusal, with its reason
         requireStatusRegister(address, registerAddresses(settings_), "die simulierte Maschine");
-    advanceTo(clock_.nowUs());
+    advanceTo(nowUs());
     return steady().status;
 }
 
 void SimulatedMachine::update()
 {
-    advanceTo(clock_.nowUs());
+    advanceTo(nowUs());
 }
 
 std::optional<std::int64_t> SimulatedMachine::nextStatusChangeUs()
 {
-    advanceTo(clock_.nowUs());
+    advanceTo(nowUs());
     return steady().untilUs;
 }
 

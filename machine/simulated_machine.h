@@ -193,8 +193,12 @@ private:
     bool inWindow(Axis axis, std::int64_t position, bool running) const;
     bool wireValue(Setting s, long long& out) const;
 
+    // The clock's time; a dry run's virtual clock read without a call.
+    std::int64_t nowUs() const { return virtualClock_ ? virtualClock_->nowUs() : clock_.nowUs(); }
+
     const MachineSettings& settings_;
     Clock& clock_;
+    const VirtualClock* virtualClock_; // the same clock where it is a VirtualClock
     SimulatorParameters parameters_;
     std::int64_t markBegin_; // within a period
     std::int64_t markEnd_;
