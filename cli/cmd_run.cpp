@@ -78,16 +78,15 @@ std::optional<RunOptions> parseOptions(const Args& args)
     return options;
 }
 
-// Every write goes to the simulated machine and, with --trace, to stdout as it
+// For --trace: every write goes to the simulated machine and to stdout as it
 // happens: virtual milliseconds since the start, a blank, the byte.
 class TracingPort final : public Port {
 public:
-    TracingPort(Port& inner, const Clock& clock, bool print) : inner_(inner), clock_(clock), print_(print) {}
+    TracingPort(Port& inner, const Clock& clock) : inner_(inner), clock_(clock) {}
     void write(int address, int value) override
     {
         inner_.write(address, value);
-        if (print_)
-            std::cout << clock_.nowUs() / 1000 << ' ' << (value & 0xFF) << '\n';
+        std::cout << clock_.nowUs() / 1000 << ' ' << (value & 0xFF) << '\n';
     }
     int read(int address) override { return inner_.read(address); }
     std::string describe() const override { return inner_.describe(); }
@@ -97,7 +96,6 @@ public:
 private:
     Port& inner_;
     const Clock& clock_;
-    bool print_;
 };
 
 // The writes of a job on the machine thread, for --trace: the thread leaves
@@ -485,7 +483,9 @@ int runRun(const Args& args)
 
     VirtualClock clock;
     SimulatedMachine simulator(settings, clock, simulation);
-    TracingPort port(simulator, clock, options->trace);
+    TracingPort tracing(simulator, clock);
+    // Without --trace the loops talk to the simulator itself: a poll is one call.
+    Port& port = options->trace ? static_cast<Port&>(tracing) : simulator;
     JobState state;
     // Ctrl+C, SIGTERM, SIGHUP and SIGQUIT take the abort button's path where
     // the window would handle its events; the summary is printed all the same.

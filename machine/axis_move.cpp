@@ -1,7 +1,6 @@
 #include "machine/axis_move.h"
 
 #include <array>
-#include <charconv>
 #include <limits>
 
 #include "machine/clock.h"
@@ -54,18 +53,6 @@ int addClamped(int a, int b)
     if (sum < std::numeric_limits<int>::min())
         return std::numeric_limits<int>::min();
     return static_cast<int>(sum);
-}
-
-// "-12": the count as a display shows it, made at every pulse without
-// building it piecewise.
-std::string countText(const char* prefix, long long count)
-{
-    char text[32];
-    char* end = text;
-    for (const char* p = prefix; *p != '\0'; ++p)
-        *end++ = *p;
-    end = std::to_chars(end, text + sizeof text, count).ptr;
-    return std::string(text, end);
 }
 
 // The moves as the user names them, in the order of the move table.
@@ -213,7 +200,7 @@ MoveEnd runAxisMove(MachineContext& machine, JobState& state, AxisMove move, std
         if (status == sensor) {
             watch.sensorSeen(true, machine.clock.nowUs());
             ++pulses;
-            machine.display.show(row.count, countText(row.prefix, pulses));
+            machine.display.showCount(row.count, row.prefix, pulses);
             if (observer)
                 observer->pulseCounted(pulses, machine.clock.nowUs() - startUs);
             machine.events.processEvents();

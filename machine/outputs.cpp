@@ -1,5 +1,7 @@
 #include "machine/outputs.h"
 
+#include <array>
+#include <cstdint>
 #include <limits>
 #include <optional>
 
@@ -85,7 +87,44 @@ std::optional<SettingRange> settingRange(Setting s)
     }
 }
 
+namespace {
+
+// The values settingValue found for one revision of the settings, on the
+// thread that asked: a move asks for half a dozen, and a dry run makes
+// hundreds of thousands of moves with the same settings.
+struct SettingValues {
+    std::uint64_t revision = 0;
+    bool valid = false;
+    std::array<int, kSettingCount> value{};
+    std::array<bool, kSettingCount> known{};
+};
+thread_local SettingValues keptValues;
+
+// The value of s, converted and checked now; throws SettingError.
+int checkedSettingValue(const MachineSettings& settings, Setting s);
+
+} // namespace
+
 int settingValue(const MachineSettings& settings, Setting s)
+{
+    SettingValues& kept = keptValues;
+    if (!kept.valid || kept.revision != settings.revision()) {
+        kept.revision = settings.revision();
+        kept.valid = true;
+        kept.known.fill(false);
+    }
+    const std::size_t index = static_cast<std::size_t>(s);
+    if (kept.known[index])
+        return kept.value[index];
+    const int value = checkedSettingValue(settings, s);
+    kept.value[index] = value;
+    kept.known[index] = true;
+    return value;
+}
+
+namespace {
+
+int checkedSettingValue(const MachineSettings& settings, Setting s)
 {
     long long value = 0;
     const std::string& text = settings.text(s);
@@ -100,6 +139,8 @@ int settingValue(const MachineSettings& settings, Setting s)
                                ").\nBitte korrigieren Sie den Wert unter Extras / Einstellungen.");
     return static_cast<int>(value);
 }
+
+} // namespace
 
 void checkIntegerSettings(const MachineSettings& settings)
 {

@@ -44,7 +44,9 @@ public:
             return 0;
         const std::int64_t period = cycle.periodUs();
         // Deadlines deadline, deadline + period, ... before the change.
-        const std::int64_t before = (*change - deadline - 1) / period + 1;
+        // (The usual 1 ms cadence divides by a constant: no division at run time.)
+        const std::int64_t span = *change - deadline - 1;
+        const std::int64_t before = (period == 1000 ? span / 1000 : span / period) + 1;
         const long long count = before < most ? static_cast<long long>(before) : most;
         cycle.skip(count);
         return count;

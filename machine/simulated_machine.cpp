@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "core/numbers.h"
 #include "machine/emergency_stop.h"
@@ -39,6 +40,13 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b)
     return q;
 }
 
+// Where position lies within its pulse period, 0 <= offset < kPeriod.
+std::int64_t periodOffset(std::int64_t position)
+{
+    const std::int64_t offset = position % kPeriod;
+    return offset < 0 ? offset + kPeriod : offset;
+}
+
 // splitmix64: a small, well-known mixer; enough to make the flicker pattern
 // irregular yet the same on every run with the same seed.
 std::uint64_t mix(std::uint64_t z)
@@ -59,7 +67,8 @@ bool SimulatedMachine::wireValue(Setting s, long long& out) const
 
 SimulatedMachine::SimulatedMachine(const MachineSettings& settings, Clock& clock,
                                    SimulatorParameters parameters)
-    : settings_(settings), clock_(clock), parameters_(parameters), lastUs_(clock.nowUs())
+    : settings_(settings), clock_(clock), virtualClock_(dynamic_cast<const VirtualClock*>(&clock)),
+      parameters_(parameters), lastUs_(clock.nowUs()), anchorUs_(lastUs_)
 {
     const double f = std::clamp(parameters_.pulseFraction, kMinFraction, kMaxFraction);
     const std::int64_t width = std::llround(f * double(kPeriod));
@@ -123,11 +132,12 @@ void SimulatedMachine::write(int address, int value)
     if (address != lastData_)
         requireDataRegister(address, registerAddresses(settings_), "die simulierte Maschine");
     lastData_ = address;
-    const std::int64_t now = clock_.nowUs();
+    const std::int64_t now = nowUs();
     advanceTo(now);
     if (!emergency::admits(value))
         return;
     output_ = value & 0xFF;
+    anchorMotors();
     steady_.output = -1; // the motors may have changed course: every sensor anew
     if (traceEnabled_)
         trace_.push_back({now, output_});
@@ -138,30 +148,37 @@ int SimulatedMachine::read(int address)
     const Wires& w = wires();
     if (!w.base || address != *w.base + 1) // the refusal, with its reason
         requireStatusRegister(address, registerAddresses(settings_), "die simulierte Maschine");
-    advanceTo(clock_.nowUs());
+    advanceTo(nowUs());
     return steady().status;
 }
 
 void SimulatedMachine::update()
 {
-    advanceTo(clock_.nowUs());
+    advanceTo(nowUs());
 }
 
 std::optional<std::int64_t> SimulatedMachine::nextStatusChangeUs()
 {
-    advanceTo(clock_.nowUs());
+    advanceTo(nowUs());
     return steady().untilUs;
 }
 
 const SimulatedMachine::Steady& SimulatedMachine::steady()
 {
-    const Motion& m = motion();
-    const bool same = steady_.output == m.output && steady_.revision == m.revision;
-    if (same && lastUs_ < steady_.untilUs)
+    // The byte and the wires the kept status was found with, and no edge yet.
+    if (steady_.output == output_ && steady_.revision == settings_.revision() && lastUs_ < steady_.untilUs)
         return steady_;
+    return resettle();
+}
+
+const SimulatedMachine::Steady& SimulatedMachine::resettle()
+{
+    const bool same = steady_.output == output_ && steady_.revision == settings_.revision();
+    // With the byte and the wires as they were, the kept motion and wires hold.
+    const Motion& m = same ? motion_ : motion();
     steady_.output = m.output;
     steady_.revision = m.revision;
-    const Wires& w = wires();
+    const Wires& w = same ? wires_ : wires();
     long long status = w.neutral;
     std::int64_t next = kNever;
     for (Axis axis : kAllAxes) {
@@ -182,11 +199,10 @@ void SimulatedMachine::settleAxis(Axis axis, std::int64_t velocity)
     const std::size_t i = axisIndex(axis);
     const SensorFault fault = parameters_.axis(axis).fault;
     if (fault == SensorFault::None && velocity != 0) { // the mark alone: both from one offset
-        const std::int64_t position = state(axis).motor;
-        const std::int64_t offset = position - floorDiv(position, kPeriod) * kPeriod;
+        const std::int64_t offset = periodOffset(motorNow(i));
         steady_.actuated[i] = offset >= markBegin_ && offset < markEnd_;
         const std::int64_t speed = velocity > 0 ? velocity : -velocity;
-        const std::int64_t ticks = ticksToNextEdge(axis, position, velocity > 0 ? 1 : -1);
+        const std::int64_t ticks = ticksToMarkEdge(offset, velocity > 0 ? 1 : -1);
         steady_.axisUntilUs[i] = lastUs_ + (ticks + speed - 1) / speed; // ticks < kPeriod: no overflow
         return;
     }
@@ -197,23 +213,15 @@ void SimulatedMachine::settleAxis(Axis axis, std::int64_t velocity)
     }
     // The first whole microsecond at which the motor has reached the edge.
     const std::int64_t speed = velocity > 0 ? velocity : -velocity;
-    const std::int64_t ticks = ticksToNextEdge(axis, state(axis).motor, velocity > 0 ? 1 : -1);
+    const std::int64_t ticks = ticksToNextEdge(axis, motorNow(i), velocity > 0 ? 1 : -1);
     const std::int64_t us = (ticks + speed - 1) / speed;
     steady_.axisUntilUs[i] = us < kNever - lastUs_ ? lastUs_ + us : kNever;
 }
 
 std::int64_t SimulatedMachine::ticksToNextEdge(Axis axis, std::int64_t position, int direction) const
 {
-    if (parameters_.axis(axis).fault == SensorFault::None) { // the mark alone
-        const std::int64_t offset = position - floorDiv(position, kPeriod) * kPeriod;
-        if (direction > 0)
-            return offset < markBegin_ ? markBegin_ - offset
-                   : offset < markEnd_ ? markEnd_ - offset
-                                       : kPeriod - offset + markBegin_;
-        return offset >= markEnd_     ? offset - markEnd_ + 1
-               : offset >= markBegin_ ? offset - markBegin_ + 1
-                                      : offset + kPeriod - markEnd_ + 1;
-    }
+    if (parameters_.axis(axis).fault == SensorFault::None) // the mark alone
+        return ticksToMarkEdge(periodOffset(position), direction);
     // Every window of a period lies before the next period's mark, so the
     // periods around the position hold the nearest edges either way.
     const std::int64_t period = floorDiv(position, kPeriod);
@@ -233,6 +241,17 @@ std::int64_t SimulatedMachine::ticksToNextEdge(Axis axis, std::int64_t position,
         }
     }
     return best;
+}
+
+std::int64_t SimulatedMachine::ticksToMarkEdge(std::int64_t offset, int direction) const
+{
+    if (direction > 0)
+        return offset < markBegin_ ? markBegin_ - offset
+               : offset < markEnd_ ? markEnd_ - offset
+                                   : kPeriod - offset + markBegin_;
+    return offset >= markEnd_     ? offset - markEnd_ + 1
+           : offset >= markBegin_ ? offset - markBegin_ + 1
+                                  : offset + kPeriod - markEnd_ + 1;
 }
 
 bool SimulatedMachine::relayClosed(const Wires& w, Setting setting) const
@@ -268,12 +287,12 @@ int SimulatedMachine::motorDirection(const Wires& w, Axis axis) const
 
 double SimulatedMachine::motorPosition(Axis axis) const
 {
-    return double(state(axis).motor) / double(kPeriod);
+    return double(current(axis).motor) / double(kPeriod);
 }
 
 double SimulatedMachine::tablePosition(Axis axis) const
 {
-    return double(state(axis).table) / double(kPeriod);
+    return double(current(axis).table) / double(kPeriod);
 }
 
 void SimulatedMachine::advanceTo(std::int64_t nowUs)
@@ -283,6 +302,7 @@ void SimulatedMachine::advanceTo(std::int64_t nowUs)
     // write reaches it at its next access.
     if (output_ != emergency::kStopByte && emergency::latched()) {
         output_ = emergency::kStopByte;
+        anchorMotors();
         steady_.output = -1;
         if (traceEnabled_)
             trace_.push_back({lastUs_, output_});
@@ -293,17 +313,39 @@ void SimulatedMachine::advanceMotorsTo(std::int64_t nowUs)
 {
     if (nowUs <= lastUs_)
         return;
-    const std::int64_t elapsedUs = nowUs - lastUs_;
+    // Changed wires move the motors otherwise from the last access on.
+    if (runRevision_ != settings_.revision())
+        anchorMotors();
     lastUs_ = nowUs;
-    const Motion& m = motion();
-    for (Axis axis : kAllAxes)
-        if (const std::int64_t velocity = m.ticksPerUs[axisIndex(axis)]; velocity != 0)
-            moveMotor(axis, velocity * elapsedUs);
 }
 
-void SimulatedMachine::moveMotor(Axis axis, std::int64_t delta)
+void SimulatedMachine::anchorMotors()
 {
-    AxisState& s = state(axis);
+    const std::int64_t elapsedUs = lastUs_ - anchorUs_;
+    if (elapsedUs > 0)
+        for (Axis axis : kAllAxes)
+            if (const std::int64_t velocity = runTicksPerUs_[axisIndex(axis)]; velocity != 0)
+                moveMotor(state(axis), axis, velocity * elapsedUs);
+    anchorUs_ = lastUs_;
+    const Motion& m = motion();
+    runRevision_ = m.revision;
+    std::copy(std::begin(m.ticksPerUs), std::end(m.ticksPerUs), std::begin(runTicksPerUs_));
+}
+
+SimulatedMachine::AxisState SimulatedMachine::current(Axis axis) const
+{
+    AxisState s = axes_[axisIndex(axis)];
+    const std::int64_t elapsedUs = lastUs_ - anchorUs_;
+    if (const std::int64_t velocity = runTicksPerUs_[axisIndex(axis)]; velocity != 0 && elapsedUs > 0)
+        moveMotor(s, axis, velocity * elapsedUs);
+    return s;
+}
+
+// Over a stretch of constant velocity the travel in one step or in many
+// gives the same pulses and table: the edges passed add up, and the table
+// only follows the motor's farthest point.
+void SimulatedMachine::moveMotor(AxisState& s, Axis axis, std::int64_t delta) const
+{
     const std::int64_t from = s.motor;
     const std::int64_t to = from + delta;
     s.pulses += risingEdges(axis, from, to);
@@ -337,7 +379,7 @@ int SimulatedMachine::windowsOfPeriod(Axis axis, std::int64_t period, bool runni
 bool SimulatedMachine::inWindow(Axis axis, std::int64_t position, bool running) const
 {
     if (parameters_.axis(axis).fault == SensorFault::None) { // the mark alone
-        const std::int64_t offset = position - floorDiv(position, kPeriod) * kPeriod;
+        const std::int64_t offset = periodOffset(position);
         return offset >= markBegin_ && offset < markEnd_;
     }
     const std::int64_t period = floorDiv(position, kPeriod);
@@ -393,7 +435,7 @@ bool SimulatedMachine::sensorActuated(Axis axis, bool running) const
     case SensorFault::None:
     case SensorFault::Flicker: break;
     }
-    return inWindow(axis, state(axis).motor, running);
+    return inWindow(axis, motorNow(axisIndex(axis)), running);
 }
 
 int SimulatedMachine::statusByte() const

@@ -93,7 +93,7 @@ public:
     double motorPosition(Axis axis) const;
     double tablePosition(Axis axis) const;
     // Times the sensor became actuated while the motor ran.
-    long long sensorPulses(Axis axis) const { return state(axis).pulses; }
+    long long sensorPulses(Axis axis) const { return current(axis).pulses; }
     bool sensorActuated(Axis axis) const;
     // What the status register shows now (as read() would, without advancing).
     int statusByte() const;
@@ -129,8 +129,18 @@ private:
         int relayBits[kSettingCount] = {};   // low eight bits of a relay's value, 0: never closes
     };
 
+    // The motors run at the velocities of the byte in the register without
+    // being looked at: axes_ holds each axis as it stood at anchorUs_, and the
+    // travel since then (to lastUs_) is added in only when the byte or the
+    // wires change, or an observer asks. A poll therefore moves nothing.
     AxisState& state(Axis axis) { return axes_[axisIndex(axis)]; }
-    const AxisState& state(Axis axis) const { return axes_[axisIndex(axis)]; }
+    // The motor's position at lastUs_.
+    std::int64_t motorNow(std::size_t i) const { return axes_[i].motor + runTicksPerUs_[i] * (lastUs_ - anchorUs_); }
+    // The whole state of an axis at lastUs_.
+    AxisState current(Axis axis) const;
+    // Adds the travel since anchorUs_ into axes_, anchors at lastUs_ and takes
+    // the velocities of the byte and wires in force now.
+    void anchorMotors();
 
     // What the output byte makes the motors do: kept until the byte or the
     // wires change.
@@ -154,6 +164,8 @@ private:
     };
     // Brings steady_ up to the clock's time lastUs_.
     const Steady& steady();
+    // The same once an edge has come or the byte or the wires changed.
+    const Steady& resettle();
     // The wires of the settings as they are now: the kept conversions while
     // the settings are unchanged, otherwise converted afresh (and kept).
     const Wires& wires();
@@ -168,24 +180,33 @@ private:
     // Ticks the motor travels from position to the next point where its
     // sensor may turn on or off, moving in direction (+1 or -1).
     std::int64_t ticksToNextEdge(Axis axis, std::int64_t position, int direction) const;
+    // The same for a sensor that shows its mark alone, from the offset within the period.
+    std::int64_t ticksToMarkEdge(std::int64_t offset, int direction) const;
     // Looks at one sensor anew: actuated now, and until when it stays so.
     void settleAxis(Axis axis, std::int64_t velocity);
 
     void advanceTo(std::int64_t nowUs);
     void advanceMotorsTo(std::int64_t nowUs);
-    void moveMotor(Axis axis, std::int64_t delta);
+    void moveMotor(AxisState& s, Axis axis, std::int64_t delta) const;
     long long risingEdges(Axis axis, std::int64_t from, std::int64_t to) const;
     int windowsOfPeriod(Axis axis, std::int64_t period, bool running, Window out[2]) const;
     bool inWindow(Axis axis, std::int64_t position, bool running) const;
     bool wireValue(Setting s, long long& out) const;
 
+    // The clock's time; a dry run's virtual clock read without a call.
+    std::int64_t nowUs() const { return virtualClock_ ? virtualClock_->nowUs() : clock_.nowUs(); }
+
     const MachineSettings& settings_;
     Clock& clock_;
+    const VirtualClock* virtualClock_; // the same clock where it is a VirtualClock
     SimulatorParameters parameters_;
     std::int64_t markBegin_; // within a period
     std::int64_t markEnd_;
     AxisState axes_[3];
     std::int64_t lastUs_;
+    std::int64_t anchorUs_;
+    std::uint64_t runRevision_ = 0;          // the wires' revision runTicksPerUs_ was taken from
+    std::int64_t runTicksPerUs_[3] = {0, 0, 0}; // since anchorUs_
     int output_ = 0;
     int lastData_ = -1; // the data register last written, served until another is
     Wires wires_;

@@ -177,6 +177,59 @@ TEST_F(SimulatedMachineTest, TableLagsByTheBacklashAfterAChangeOfDirection)
     EXPECT_DOUBLE_EQ(m.tablePosition(Axis::Z), -7);
 }
 
+// The motors move between accesses unseen; pulses, positions and table come
+// out the same whether the port was read every few microseconds or only at
+// the writes: with backlash, turning, a flickering sensor, a speed that does
+// not divide the period and the wires changed while a motor runs.
+TEST_F(SimulatedMachineTest, StateIsTheSameHoweverOftenThePortIsRead)
+{
+    params.axis(Axis::X).backlashPulses = 2;
+    params.axis(Axis::X).pulsesPerSecond = 333;
+    params.axis(Axis::Y).fault = SensorFault::Flicker;
+    params.axis(Axis::Z).backlashPulses = 1;
+    params.pulseFraction = 0.3;
+    VirtualClock denseClock, sparseClock;
+    SimulatedMachine dense(settings, denseClock, params), sparse(settings, sparseClock, params);
+    struct Step { int byte; int us; };
+    const Step steps[] = {{kXLi, 41'003}, {kXRe | kYZurueck, 17'777}, {kXRe, 5'001},
+                          {kXLi | kZAb, 60'000}, {0, 9'000}, {kZAb | kXRe, 12'345}};
+    const auto both = [&](auto&& act) { act(dense, denseClock); act(sparse, sparseClock); };
+    const auto expectSame = [&](const char* where) {
+        SCOPED_TRACE(where);
+        both([](SimulatedMachine& m, VirtualClock&) { m.update(); });
+        for (Axis axis : kAllAxes) {
+            EXPECT_EQ(sparse.sensorPulses(axis), dense.sensorPulses(axis));
+            EXPECT_DOUBLE_EQ(sparse.motorPosition(axis), dense.motorPosition(axis));
+            EXPECT_DOUBLE_EQ(sparse.tablePosition(axis), dense.tablePosition(axis));
+        }
+        EXPECT_EQ(sparse.statusByte(), dense.statusByte());
+    };
+    double x = 0; // X's motor as its speed and the steps make it
+    for (const Step& step : steps) {
+        x += ((step.byte & kXLi) ? 1 : (step.byte & kXRe) ? -1 : 0) * 333e-6 * ((step.us + 6) / 7 * 7);
+        both([&](SimulatedMachine& m, VirtualClock&) { m.write(kData, step.byte); });
+        for (int us = 0; us < step.us; us += 7) {
+            denseClock.advanceUs(7);
+            (void)dense.read(kStatus);
+        }
+        sparseClock.advanceUs((step.us + 6) / 7 * 7);
+        expectSame("after a step");
+        EXPECT_NEAR(sparse.motorPosition(Axis::X), x, 1e-9);
+    }
+    EXPECT_GT(dense.sensorPulses(Axis::X), 20);
+    EXPECT_GT(dense.sensorPulses(Axis::Y), 3);
+
+    // X's relay rewired while it runs: both follow the new wiring from then on.
+    both([](SimulatedMachine& m, VirtualClock&) { m.write(kData, kXLi); });
+    both([](SimulatedMachine&, VirtualClock& c) { c.advanceUs(10'000); });
+    settings.setText(Setting::XLi, std::to_string(kXRe));
+    both([](SimulatedMachine&, VirtualClock& c) { c.advanceUs(10'000); });
+    (void)dense.read(kStatus);
+    (void)sparse.nextStatusChangeUs();
+    expectSame("after the rewiring");
+    EXPECT_EQ(dense.motorDirection(Axis::X), 0); // kXLi no longer closes a relay of X alone
+}
+
 TEST_F(SimulatedMachineTest, DeadAndStuckSensors)
 {
     params.axis(Axis::X).fault = SensorFault::Dead;
