@@ -28,13 +28,9 @@
 namespace tarvelo::bench {
 namespace {
 
-constexpr int kFileLines = 200'000;
+constexpr int kFileLines = kCamPocketLines;
 
-const std::string& camFile()
-{
-    static const TemporaryFile file{writeCamPocket("tarvelo-bench", kFileLines)};
-    return file.path;
-}
+const std::string& camFile() { return camPocketFile("tarvelo-bench"); }
 
 MachineSettings machine()
 {

@@ -20,7 +20,7 @@
 namespace tarvelo::bench {
 namespace {
 
-constexpr int kFileLines = 200'000;
+constexpr int kFileLines = kCamPocketLines;
 
 // "Maschinenzeit: 123 ms" of the summary, -1 when missing.
 double machineMs(const std::string& outPath)
@@ -36,13 +36,13 @@ double machineMs(const std::string& outPath)
 
 void DryRunCamFile(benchmark::State& state)
 {
-    static const TemporaryFile file{writeCamPocket("tarvelo-run-bench", kFileLines)};
-    const TemporaryFile out{file.path + ".out"};
+    const std::string& path = camPocketFile("tarvelo-run-bench");
+    const TemporaryFile out{path + ".out"};
     const std::string ini = std::string(TARVELO_SOURCE_DIR) + "/resources/examples/tarvelo.ini";
     double cpuSeconds = 0;
     double peakBytes = 0;
     for (auto _ : state) {
-        const ChildRun run = runChild({TARVELO_CLI, "run", file.path, "--ini", ini}, out.path);
+        const ChildRun run = runChild({TARVELO_CLI, "run", path, "--ini", ini}, out.path);
         if (!run.ok) {
             state.SkipWithError("tarvelo-cli run did not complete the job");
             return;

@@ -64,4 +64,13 @@ inline std::string writeCamPocket(const std::string& prefix, int fileLines)
     return name;
 }
 
+// The benchmarks' pocket of 200,000 lines, written once per benchmark
+// program (prefix names the program) and removed when it ends.
+inline constexpr int kCamPocketLines = 200'000;
+inline const std::string& camPocketFile(const char* prefix)
+{
+    static const TemporaryFile file{writeCamPocket(prefix, kCamPocketLines)};
+    return file.path;
+}
+
 } // namespace tarvelo::bench

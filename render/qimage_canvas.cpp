@@ -113,14 +113,15 @@ void QImageCanvas::lineTo(int x, int y)
 {
     const QPoint to(x, y);
     // A wide stroke of a few hundred pixels at most (every segment of a
-    // traced arc, every side of a pocket) from its stamp; a thin one, and a
-    // long one whose stamp would be as large as itself, by QPainter.
+    // traced arc, every side of a pocket) from its stamp once it comes again;
+    // a thin one, a new one, and a long one whose stamp would be as large as
+    // itself, by QPainter (into the same pixels: the painter writes at once).
     constexpr int kStampedReach = 512;
-    if (penWidth_ > 1 && std::abs(x - pen_.x()) <= kStampedReach && std::abs(y - pen_.y()) <= kStampedReach) {
-        stamps_.stroke(image_, pen_.x(), pen_.y(), x, y, penWidth_, qRgb(penColor_.r, penColor_.g, penColor_.b));
-    } else {
+    const bool stampable =
+        penWidth_ > 1 && std::abs(x - pen_.x()) <= kStampedReach && std::abs(y - pen_.y()) <= kStampedReach;
+    if (!stampable ||
+        !stamps_.stroke(image_, pen_.x(), pen_.y(), x, y, penWidth_, qRgb(penColor_.r, penColor_.g, penColor_.b)))
         strokingPainter().drawLine(pen_, to);
-    }
     pen_ = to;
 }
 

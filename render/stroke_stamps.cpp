@@ -20,8 +20,6 @@ std::size_t StrokeStamps::KeyHash::operator()(const Key& k) const noexcept
 // point that leaves room for the caps, and its pixels read back as runs.
 const std::vector<StrokeStamps::Run>& StrokeStamps::stamp(const Key& key)
 {
-    if (const auto found = stamps_.find(key); found != stamps_.end())
-        return found->second;
     if (stamps_.size() >= kMaxStamps || runs_ >= kMaxRuns) {
         stamps_.clear();
         runs_ = 0;
@@ -55,15 +53,22 @@ const std::vector<StrokeStamps::Run>& StrokeStamps::stamp(const Key& key)
     return stamps_.emplace(key, std::move(runs)).first->second;
 }
 
-void StrokeStamps::stroke(QImage& image, int x1, int y1, int x2, int y2, int width, QRgb rgb)
+bool StrokeStamps::stroke(QImage& image, int x1, int y1, int x2, int y2, int width, QRgb rgb)
 {
-    // Vectors beyond any picture are left to QPainter: a stamp of them would be
-    // as large as the stroke is long.
-    const long long dx = static_cast<long long>(x2) - x1;
-    const long long dy = static_cast<long long>(y2) - y1;
+    const Key key{static_cast<int>(static_cast<long long>(x2) - x1), static_cast<int>(static_cast<long long>(y2) - y1),
+                  width};
+    const auto found = stamps_.find(key);
+    if (found == stamps_.end()) {
+        if (seenOnce_.insert(key).second) {
+            if (seenOnce_.size() > 4 * kMaxStamps)
+                seenOnce_.clear();
+            return false;
+        }
+        seenOnce_.erase(key);
+    }
+    const std::vector<Run>& runs = found != stamps_.end() ? found->second : stamp(key);
     const int w = image.width();
     const int h = image.height();
-    const std::vector<Run>& runs = stamp({static_cast<int>(dx), static_cast<int>(dy), width});
     uchar* bits = image.bits();
     const auto bytesPerLine = static_cast<std::size_t>(image.bytesPerLine());
     const QRgb pixel = 0xFF000000u | rgb;
@@ -78,6 +83,7 @@ void StrokeStamps::stroke(QImage& image, int x1, int y1, int x2, int y2, int wid
         auto* row = reinterpret_cast<QRgb*>(bits + static_cast<std::size_t>(y) * bytesPerLine);
         std::fill(row + from, row + to, pixel);
     }
+    return true;
 }
 
 } // namespace tarvelo

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tarvelo {
@@ -19,8 +20,12 @@ namespace tarvelo {
 class StrokeStamps {
 public:
     // Paints the stroke from (x1, y1) to (x2, y2), `width` (more than 1) pixels
-    // wide with round caps, in `rgb` onto `image` (Format_RGB32), clipped to it.
-    void stroke(QImage& image, int x1, int y1, int x2, int y2, int width, QRgb rgb);
+    // wide with round caps, in `rgb` onto `image` (Format_RGB32), clipped to it,
+    // and returns true; or returns false, painting nothing, when the stroke's
+    // vector and width come for the first time: the caller strokes it itself.
+    // A stamp is made only for what comes again, so a path whose strokes all
+    // differ costs a look-up each, not a small picture each.
+    bool stroke(QImage& image, int x1, int y1, int x2, int y2, int width, QRgb rgb);
 
 private:
     struct Run {
@@ -41,6 +46,7 @@ private:
     static constexpr std::size_t kMaxStamps = 4096;
     static constexpr std::size_t kMaxRuns = 1u << 20;
     std::unordered_map<Key, std::vector<Run>, KeyHash> stamps_;
+    std::unordered_set<Key, KeyHash> seenOnce_;
     std::size_t runs_ = 0;
 };
 
